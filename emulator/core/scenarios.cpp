@@ -581,8 +581,10 @@ const std::vector<ScenarioKey> kKeys = {
     {"nic.register_fault", "",
      "registers of network functions that misbehave: BB:DD.F=[config:]OFFSET,KIND[,WHEN];... "
      "with OFFSET a register of the memory BAR (config: of the configuration space), a multiple "
-     "of 4, KIND ones (it reads all ones), value:V[/MASK] (the bits of MASK read V) or stuck "
-     "(writes are dropped, reads keep what it held), and WHEN reads:N (after N reads of it) or "
+     "of 4, KIND ones (it reads all ones), value:V[/MASK] (the bits of MASK read V), stuck "
+     "(writes are dropped, reads keep what it held) or removed (the device is removed at the "
+     "read, as a machine emulator removes one: it reads 0 and its configuration file fails), "
+     "and WHEN reads:N (after N reads of it) or "
      "time:US (virtual microseconds since power-on); without WHEN from the start",
      takes::List(CheckRegisterFaultSetting)},
     {"nic.test_adapter", "none",

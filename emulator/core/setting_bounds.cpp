@@ -188,12 +188,13 @@ bool CheckRegisterFaultSetting(const std::string& key, const std::string& value,
                                std::string* error) {
   std::string why;
   if (CheckRegisterFaultList(value, &why)) return true;
-  return Refuse(key, value,
-                "BB:DD.F=FAULT items separated by ';', FAULT [config:]OFFSET,KIND[,WHEN] with "
-                "OFFSET a multiple of 4, KIND ones, value:V[/MASK] or stuck, WHEN reads:N or "
-                "time:US (1 or more); " +
-                    why,
-                error);
+  return Refuse(
+      key, value,
+      "BB:DD.F=FAULT items separated by ';', FAULT [config:]OFFSET,KIND[,WHEN] with "
+      "OFFSET a multiple of 4, KIND ones, value:V[/MASK], stuck or removed, WHEN reads:N or "
+      "time:US (1 or more); " +
+          why,
+      error);
 }
 
 bool CheckGeldaSetting(const std::string&, const std::string& value, std::string* error) {

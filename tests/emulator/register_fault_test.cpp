@@ -165,6 +165,36 @@ INSTANTIATE_TEST_SUITE_P(Families, RegisterFaultTest,
                          ::testing::Combine(::testing::ValuesIn(kFamilies),
                                             ::testing::ValuesIn(kCases)));
 
+class RemovalFaultTest : public RegisterFaultTest {};
+
+// Removed at the third read of the register, as a machine emulator removes a
+// device: that read and every later one of any register read 0 (hardware
+// would read all ones), writes are dropped and the configuration file no
+// longer reads.
+TEST_P(RemovalFaultTest, TheDeviceIsRemovedAtTheReadAndReadsZero) {
+  const uint32_t s = family().storage;
+  Build(std::string(family().location) + "=" + std::to_string(s) + ",removed,reads:2");
+  Os().memWrite32(At(s + 4), 0x0BADF00D);
+  Os().memWrite32(At(s), 0x11223344);
+  EXPECT_EQ(Read(s, 4), 0x11223344u);
+  EXPECT_EQ(Read(s, 4), 0x11223344u);
+  EXPECT_FALSE(fn->IsOffBus());
+  EXPECT_EQ(Read(s, 4), 0u);
+  EXPECT_TRUE(fn->IsOffBus());
+  EXPECT_TRUE(fn->Removed());
+  EXPECT_EQ(Read(s + 4, 4), 0u) << "the register beside it went too";
+  Os().memWrite32(At(s + 4), 0x12345678);
+  EXPECT_EQ(fn->registers->Read(s + 4, 4), 0x0BADF00Du) << "the write was dropped";
+  int fd = Os().open((fn->sysfsDir + "/config").c_str(), O_RDWR, 0);
+  uint32_t ids = 0;
+  EXPECT_LT(Os().pread(fd, &ids, 4, 0), 0) << "the configuration file fails";
+  if (fd >= 0) Os().close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, RemovalFaultTest,
+                         ::testing::Combine(::testing::ValuesIn(kFamilies),
+                                            ::testing::Values(kCases[0])));
+
 class ConfigFaultTest : public RegisterFaultTest {};
 
 TEST_P(ConfigFaultTest, AConfigurationRegisterReadsAllOnesOrSticks) {

@@ -30,6 +30,7 @@
 #include "emulator/nic/gelda/gelda_sync_models.h"
 #include "emulator/nic/gelda/gelda_vf_model.h"
 #include "emulator/nic/os_driver/os_net_driver.h"
+#include "os/os_calls.h"
 #include "tests/module0/gelda_fixture.h"
 #include "tests/support/vanish_matrix.h"
 
@@ -58,9 +59,9 @@ struct Operation {
   // The model shows that the device took all of the call's work (may be
   // null: then only a call that found the device nowhere may succeed).
   std::function<bool(VanishTest&)> done = nullptr;
-  // A finding this row still shows, not mended here (the row is skipped
-  // with it; null: the row runs).
-  const char* open = nullptr;
+  // Cut once more with the device removed instead (it reads 0): the
+  // identity reads.
+  bool removedToo = false;
 };
 
 // Semaphore registers, and the bits of each that a driver can leave held.
@@ -81,14 +82,34 @@ std::map<uint32_t, uint32_t> g_lastLostWrite;
 emu::GeldaDevice* g_target = nullptr;
 std::map<VekAdapterHandle, VekStatus (*)(VekAdapterHandle, uint32_t, uint32_t)> g_writes;
 
+void NoteLostWrite(uint32_t offset, uint32_t value) {
+  if (g_target == nullptr || !g_target->function->IsOffBus()) return;
+  for (const Semaphore& s : kSemaphores) {
+    if (s.offset == offset) g_lastLostWrite[offset] = value;
+  }
+}
+
 VekStatus RecordingWrite(VekAdapterHandle handle, uint32_t offset, uint32_t value) {
   VekStatus status = g_writes[handle](handle, offset, value);
-  if (g_target != nullptr && g_target->function->IsOffBus()) {
-    for (const Semaphore& s : kSemaphores) {
-      if (s.offset == offset) g_lastLostWrite[offset] = value;
+  NoteLostWrite(offset, value);
+  return status;
+}
+
+// The same at the port, for the writes of a record that has no handle yet
+// (an opening's): an address in a record's register window.
+void (*g_portWrite32)(volatile void*, uint32_t) = nullptr;
+constexpr uint64_t kRegisterWindowBytes = 0x20000;
+
+void RecordingPortWrite32(volatile void* address, uint32_t value) {
+  g_portWrite32(address, value);
+  uint64_t at = reinterpret_cast<uint64_t>(address);
+  for (AdapterStructure* a : Global_VekAdapters) {
+    if (a == nullptr || a->RegisterWindow == 0) continue;
+    if (at >= a->RegisterWindow && at < a->RegisterWindow + kRegisterWindowBytes) {
+      NoteLostWrite(static_cast<uint32_t>(at - a->RegisterWindow), value);
+      return;
     }
   }
-  return status;
 }
 
 class VanishTest : public GeldaTest, public ::testing::WithParamInterface<const Operation*> {
@@ -132,6 +153,8 @@ class VanishTest : public GeldaTest, public ::testing::WithParamInterface<const 
   void TearDown() override {
     CloseAll();
     g_target = nullptr;
+    if (g_portWrite32 != nullptr) Os().memWrite32 = g_portWrite32;
+    g_portWrite32 = nullptr;
     GeldaTest::TearDown();
   }
 
@@ -173,7 +196,9 @@ class VanishTest : public GeldaTest, public ::testing::WithParamInterface<const 
     if (HasFatalFailure()) return 0;
     emu::NicFunction& twin = *Device(3, 0, 0)->function;
     uint64_t before = twin.busAccesses;
+    vanish::gAnswer.clear();
     VekStatus status = Op().call(*this);
+    vanish::gHealthyAnswer = vanish::gAnswer;
     uint64_t accesses = twin.busAccesses - before;
     twinAnswer = answer;
     EXPECT_EQ(status, VEK_SUCCESS) << "the operation fails on a board that stays";
@@ -366,31 +391,16 @@ VekStatus VfMail(VanishTest& t) {
   return status;
 }
 
-// Findings the matrix still shows, not mended in module 0's adapter layer.
-constexpr const char* kVfBrandingOpen =
-    "a VF's configuration space is not read through its own location, so the name of an open "
-    "VF cannot tell that the VF went";
-constexpr const char* kSemaphoreOpen =
-    "an opening cut just after the NVM semaphore is taken leaves it set in the model; its "
-    "release is the hardware code's own register write, which this matrix does not see";
-constexpr const char* kFlashOpenOpen =
-    "as the EEPROM board's opening, and an opening cut late in the flash identification "
-    "takes 2.7 s, past its 2 s bound";
-constexpr const char* kSoftwareFlagOpen =
-    "a link query cut just after the PHY software flag is taken leaves it set in the model; "
-    "its release is the hardware code's own register write, which this matrix does not see";
-
 // The rows every physical board has: opening, the queries and the identity
-// reads (with the opening's open finding, if any).
+// reads.
 // clang-format off
-#define GELDA_QUERY_ROWS(kind, preset, flags, openingOpen, linkOpen)                        \
+#define GELDA_QUERY_ROWS(kind, preset, flags)                                               \
   {kind, preset, "Open", flags, false, true, 2000, nullptr,                                 \
-   [](VanishTest& t) { return OpenWith(t, flags); }, nullptr, openingOpen},                 \
+   [](VanishTest& t) { return OpenWith(t, flags); }},                                       \
   {kind, preset, "OpenBare", 0, false, true, 2000, nullptr,                                 \
-   [](VanishTest& t) { return OpenWith(t, 0); }, nullptr, openingOpen},                     \
+   [](VanishTest& t) { return OpenWith(t, 0); }},                                           \
   {kind, preset, "MacRead", flags, false, false, 2000, nullptr, MacRead},                   \
-  {kind, preset, "LinkQuery", flags, false, false, 2000, nullptr, LinkQuery, nullptr,       \
-   linkOpen},                                                                               \
+  {kind, preset, "LinkQuery", flags, false, false, 2000, nullptr, LinkQuery},               \
   {kind, preset, "PhyRead", flags, false, false, 2000, nullptr, PhyRead, AnswerDelivered},\
   {kind, preset, "PhyId", flags, false, false, 2000, nullptr, PhyId},                       \
   {kind, preset, "Branding", flags, false, false, 2000, nullptr, Branding}
@@ -399,7 +409,7 @@ constexpr const char* kSoftwareFlagOpen =
 const Operation kOperations[] = {
     // The discrete EEPROM board: bit-banged SPI writes under the NVM
     // semaphore and the EEPROM grant, reads through EERD.
-    GELDA_QUERY_ROWS("Eeprom", "ga09-copper", kNvm, kSemaphoreOpen, nullptr),
+    GELDA_QUERY_ROWS("Eeprom", "ga09-copper", kNvm),
     {"Eeprom", "ga09-copper", "SizeDetection", kNvm, false, false, 2000, nullptr, EepromSize},
     {"Eeprom", "ga09-copper", "WordWrite", kNvm, false, false, 2000, SizeKnown, WordWrite,
      WordWritten},
@@ -415,7 +425,7 @@ const Operation kOperations[] = {
 
     // The protected onboard flash: the NVM in its first 8 KiB, committed
     // by the controller.
-    GELDA_QUERY_ROWS("Flash", "ga11-copper", kFlash, kFlashOpenOpen, nullptr),
+    GELDA_QUERY_ROWS("Flash", "ga11-copper", kFlash),
     {"Flash", "ga11-copper", "Erase", kFlash, false, false, 30000, nullptr, Erase},
     {"Flash", "ga11-copper", "NvmCommit", kFlash, false, false, 6000, SizeKnown, WriteAndCommit,
      NvmCommitted},
@@ -423,7 +433,7 @@ const Operation kOperations[] = {
 
     // The chipset-integrated LAN: the NVM in two banks of the platform
     // flash behind the flash controller, the PHY under the software flag.
-    GELDA_QUERY_ROWS("Chipset", "vrklan", kFlash, nullptr, kSoftwareFlagOpen),
+    GELDA_QUERY_ROWS("Chipset", "vrklan", kFlash),
     {"Chipset", "vrklan", "NvmCommit", kFlash, false, false, 6000, SizeKnown, WriteAndCommit},
     {"Chipset", "vrklan", "FlashWrite", kFlash, false, false, 6000, nullptr, FlashWrite},
     {"Chipset", "vrklan", "Erase", kFlash, false, false, 6000, nullptr, Erase},
@@ -436,11 +446,9 @@ const Operation kOperations[] = {
 
     // The shadow RAM over a flash: words through SRWR, the commit, the
     // flash through the flash-command engine.
-    GELDA_QUERY_ROWS("ShadowRam", "ga20-flash", kFlash, nullptr, nullptr),
+    GELDA_QUERY_ROWS("ShadowRam", "ga20-flash", kFlash),
     {"ShadowRam", "ga20-flash", "WordWrite", kFlash, false, false, 2000, SizeKnown, WordWrite,
-     nullptr,
-     "a word write cut at its access 34 answers success after 203 accesses found the device "
-     "gone (the hardware code's shadow-RAM write)"},
+     WordWritten},
     {"ShadowRam", "ga20-flash", "Commit", kFlash, false, false, 2000, SizeKnown, Checksum},
     {"ShadowRam", "ga20-flash", "Reset", kFlash, false, false, 2000, nullptr, Reset},
     {"ShadowRam", "ga20-flash", "LinkReset", kTraffic, true, false, 6000, StartedBare,
@@ -456,8 +464,7 @@ const Operation kOperations[] = {
     {"Vf", "ga16-copper", "OpenBare", 0, true, true, 2000, nullptr, VfOpenBare},
     {"Vf", "ga16-copper", "MacRead", kTraffic, true, false, 2000, nullptr, MacRead},
     {"Vf", "ga16-copper", "LinkQuery", kTraffic, true, false, 2000, nullptr, LinkQuery},
-    {"Vf", "ga16-copper", "Branding", kTraffic, true, false, 2000, nullptr, Branding, nullptr,
-     kVfBrandingOpen},
+    {"Vf", "ga16-copper", "Branding", kTraffic, true, false, 2000, nullptr, Branding},
     {"Vf", "ga16-copper", "Start", kTraffic, true, false, 4000, nullptr, Start},
     {"Vf", "ga16-copper", "Mail", kTraffic, true, false, 4000, StartedBare, VfMail,
      AnswerDelivered},
@@ -466,16 +473,43 @@ const Operation kOperations[] = {
 
 #undef GELDA_QUERY_ROWS
 
+// The identity reads of a board of each family the presets cover (ga09 and
+// ga14lan read their words through EERD): the answer is what counts, so a
+// success that answers what the twin answered stands.
+bool AnswerAsTwin(VanishTest&) { return vanish::AnswerAsHealthy(); }
+// clang-format off
+#define GELDA_IDENTITY_ROWS(kind, preset, flags)                                                  \
+  Operation{kind, preset, "IdentityMacAddress", flags, false, false, 2000, nullptr,           \
+            [](VanishTest& t) { return vanish::MacAddressRead(t.handle); }, AnswerAsTwin, true}, \
+  Operation{kind, preset, "IdentityPartNumber", flags, false, false, 2000, nullptr,           \
+            [](VanishTest& t) { return vanish::PartNumberRead(t.handle); }, AnswerAsTwin, true}, \
+  Operation{kind, preset, "IdentityEepromSize", flags, false, false, 2000, nullptr,           \
+            [](VanishTest& t) { return vanish::EepromSizeRead(t.handle); }, AnswerAsTwin, true}, \
+  Operation{kind, preset, "IdentityEepromWord", flags, false, false, 2000, nullptr,           \
+            [](VanishTest& t) { return vanish::EepromWordRead(t.handle); }, AnswerAsTwin, true}
+// clang-format on
+
+const Operation kIdentityOperations[] = {
+    GELDA_IDENTITY_ROWS("Ga01", "ga01-fiber-r3", kNvm),
+    GELDA_IDENTITY_ROWS("Ga02", "ga02-copper", kNvm),
+    GELDA_IDENTITY_ROWS("Ga04", "ga04-copper", kNvm),
+    GELDA_IDENTITY_ROWS("Ga07", "ga07-copper", kNvm),
+    GELDA_IDENTITY_ROWS("Ga09", "ga09-copper", kNvm),
+    GELDA_IDENTITY_ROWS("Ga14lan", "ga14lan-copper", kNvm),
+    GELDA_IDENTITY_ROWS("Ga15", "ga15-copper", kNvm),
+    GELDA_IDENTITY_ROWS("Ga20", "ga20-flash", kNvm),
+    GELDA_IDENTITY_ROWS("Vrklan", "vrklan", kFlash),
+};
+
+#undef GELDA_IDENTITY_ROWS
+
 TEST_P(VanishTest, EveryCutFailsOrFindsTheWorkDoneAndNothingIsHeld) {
   const Operation& op = Op();
-  if (op.open != nullptr && getenv("VANISH_OPEN") == nullptr) {
-    GTEST_SKIP() << "open finding: " << op.open;
-  }
   uint64_t accesses = CountAccesses();
   if (HasFatalFailure()) return;
   ASSERT_GT(accesses, 0u);
   bool first = true;
-  for (const vanish::Cut& cut : vanish::Cuts(accesses, false)) {
+  for (const vanish::Cut& cut : vanish::Cuts(accesses, false, op.removedToo)) {
     SCOPED_TRACE(vanish::CutName(cut));
     // Each cut on a platform of its own: the board that went is back.
     if (!first) Rebuild();
@@ -496,6 +530,10 @@ TEST_P(VanishTest, EveryCutFailsOrFindsTheWorkDoneAndNothingIsHeld) {
       g_writes[h] = h->Functions.WriteMacRegister32;
       h->Functions.WriteMacRegister32 = RecordingWrite;
     }
+    if (g_portWrite32 == nullptr) {
+      g_portWrite32 = Os().memWrite32;
+      Os().memWrite32 = RecordingPortWrite32;
+    }
     if (device->onboardFlash) commitsMark = device->onboardFlash->commits;
     if (auto* dma = device->Behaviour<emu::GeldaDmaModel>(); dma != nullptr) {
       sentMark = dma->sent.size();
@@ -505,6 +543,7 @@ TEST_P(VanishTest, EveryCutFailsOrFindsTheWorkDoneAndNothingIsHeld) {
     uint64_t goneBefore = fn.accessesWhileGone;
     vanish::ArmCut(fn, cut, mark);
     uint64_t startMs = NowMs();
+    vanish::gAnswer.clear();
     VekStatus status = op.call(*this);
     uint64_t spentMs = NowMs() - startMs;
     if (getenv("VANISH_DEBUG") != nullptr) {
@@ -529,6 +568,8 @@ TEST_P(VanishTest, EveryCutFailsOrFindsTheWorkDoneAndNothingIsHeld) {
 INSTANTIATE_TEST_SUITE_P(Matrix, VanishTest, ::testing::ValuesIn([] {
                            std::vector<const Operation*> rows;
                            for (const Operation& operation : kOperations)
+                             rows.push_back(&operation);
+                           for (const Operation& operation : kIdentityOperations)
                              rows.push_back(&operation);
                            return rows;
                          }()),

@@ -29,7 +29,7 @@ class SelkaVanishTest : public SelkaTest, public ::testing::WithParamInterface<V
   // The controller afresh, and the adapter as the row wants it before the
   // operation.
   void Prepare(const VanishRow& row) {
-    Start();
+    Start(Board(row.board));
     // An OS layer that reaches I/O ports, for the rows through the I/O BAR.
     if ((row.flags & VEK_ADAPTER_INIT_IO_BAR) != 0) Global_OsVariables.IoMode = 1;
     if (!row.opens) {
@@ -39,6 +39,16 @@ class SelkaVanishTest : public SelkaTest, public ::testing::WithParamInterface<V
     received = selka->counters[emu::kSelkaReceivedFrames];
   }
   emu::NicFunction& Function() { return *selka->function; }
+  // The cards the presets cover: the discrete part (0) and the chipset's
+  // function with its 64-word EEPROM (1).
+  static emu::SelkaAdapterConfig Board(unsigned board) {
+    emu::SelkaAdapterConfig config;
+    if (board == 1) {
+      config.deviceId = 0x1050;
+      config.eepromWords = 64;
+    }
+    return config;
+  }
 
   std::vector<uint16_t> image;
   uint32_t received = 0;  // frames the controller put in host memory before the call
@@ -234,6 +244,7 @@ const VanishRow kRows[] = {
        return VekGetAdapterStatistics(t.handle, totals, sizeof(totals));
      },
      20},
+
 };
 
 // Release of an adapter whose controller is gone: the stop's unit waits.
@@ -244,6 +255,19 @@ TEST_P(SelkaVanishTest, FailsOrWasNotTouchedAndHoldsNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Matrix, SelkaVanishTest, ::testing::ValuesIn(kRows),
+                         test_support::VanishRowName<SelkaVanishTest>);
+
+// The identity reads of each card (the family keeps no part number).
+INSTANTIATE_TEST_SUITE_P(Identity, SelkaVanishTest, ::testing::ValuesIn([] {
+                           std::vector<VanishRow> rows;
+                           using test_support::IdentityRead;
+                           const unsigned reads = IdentityRead::kMacAddress |
+                                                  IdentityRead::kEepromSize |
+                                                  IdentityRead::kEepromWord;
+                           test_support::AddIdentityRows(&rows, "Discrete", 0, kNvm, reads);
+                           test_support::AddIdentityRows(&rows, "Chipset", 1, kNvm, reads);
+                           return rows;
+                         }()),
                          test_support::VanishRowName<SelkaVanishTest>);
 
 }  // namespace

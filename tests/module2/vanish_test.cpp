@@ -168,5 +168,18 @@ TEST_P(PondoVanishTest, FailsOrWasNotTouchedAndHoldsNothing) {
 INSTANTIATE_TEST_SUITE_P(Matrix, PondoVanishTest, ::testing::ValuesIn(kRows),
                          test_support::VanishRowName<PondoVanishTest>);
 
+// The identity reads of the card the presets cover (its EEPROM size is the
+// one the open found: no access to cut).
+INSTANTIATE_TEST_SUITE_P(Identity, PondoVanishTest, ::testing::ValuesIn([] {
+                           std::vector<VanishRow> rows;
+                           using test_support::IdentityRead;
+                           test_support::AddIdentityRows(&rows, "Pondo", 0, VEK_ADAPTER_INIT_NVM,
+                                                         IdentityRead::kMacAddress |
+                                                             IdentityRead::kPartNumberValue |
+                                                             IdentityRead::kEepromWord);
+                           return rows;
+                         }()),
+                         test_support::VanishRowName<PondoVanishTest>);
+
 }  // namespace
 }  // namespace vektest

@@ -70,6 +70,9 @@ struct Row {
   Progress progress;
   Check taken;  // the model holds all the call did, so that a success after the device went
                 // may stand; may be empty
+  // Cut once more with the device removed instead (it reads 0): the identity
+  // reads, whose answer stands when it is the one the device that stays gave.
+  bool removedToo = false;
 };
 
 // Every 32-bit register write the library made after the device went: what
@@ -315,6 +318,20 @@ VekStatus PartNumber(T& t) {
   uint32_t size = sizeof(text);
   return VekReadPartNumberString(t.Target(), text, &size);
 }
+
+// The identity reads of a generation, cut at every access with the device
+// gone and removed.
+// clang-format off
+#define IDENTITY_ROWS(gen, preset)                                                               \
+  Row{gen "_identity_mac_address", preset, Open::kNvm, {}, {},                                   \
+      [](T& t) { return vanish::MacAddressRead(t.Target()); }, 1000, Progress::kNone, {}, true}, \
+  Row{gen "_identity_part_number", preset, Open::kNvm, {}, {},                                   \
+      [](T& t) { return vanish::PartNumberRead(t.Target()); }, 5000, Progress::kNone, {}, true}, \
+  Row{gen "_identity_eeprom_size", preset, Open::kNvm, {}, {},                                   \
+      [](T& t) { return vanish::EepromSizeRead(t.Target()); }, 5000, Progress::kNone, {}, true}, \
+  Row{gen "_identity_eeprom_word", preset, Open::kNvm, {}, {},                                   \
+      [](T& t) { return vanish::EepromWordRead(t.Target()); }, 5000, Progress::kNone, {}, true}
+// clang-format on
 
 const std::vector<Row>& Rows() {
   const Progress N = Progress::kNone, P = Progress::kReports;
@@ -1218,6 +1235,12 @@ const std::vector<Row>& Rows() {
        10000,
        N,
        {}},
+      IDENTITY_ROWS("ta01", "tervo-ta01"),
+      IDENTITY_ROWS("ta02", "tervo-ta02-sfp"),
+      IDENTITY_ROWS("ta04", "tervo-ta04-copper"),
+      IDENTITY_ROWS("ta05", "tervo-ta05-copper"),
+      IDENTITY_ROWS("ta06", "tervo-ta06-10gt"),
+      IDENTITY_ROWS("ta07", "tervo-ta07-sfp"),
       {"ta07_open_with_flash",
        "tervo-ta07-sfp",
        Open::kNone,
@@ -1240,13 +1263,15 @@ TEST_P(VanishTest, FailsOrIsDoneAtEveryCut) {
   if (HasFatalFailure()) return;
   vanish::gProgressPlatform = &Platform();
   uint64_t before = Fn().busAccesses;
+  vanish::gAnswer.clear();
   ASSERT_EQ(row.call(*this), VEK_SUCCESS) << "the operation works while the device is there";
+  vanish::gHealthyAnswer = vanish::gAnswer;
   const uint64_t accesses = Fn().busAccesses - before;
   vanish::gProgressPlatform = nullptr;
   ReleaseAll();
   Stop();
 
-  for (const vanish::Cut& cut : vanish::Cuts(accesses, reportsProgress)) {
+  for (const vanish::Cut& cut : vanish::Cuts(accesses, reportsProgress, row.removedToo)) {
     SCOPED_TRACE(vanish::CutName(cut));
     OpenFor(row);
     if (HasFatalFailure()) return;
@@ -1260,6 +1285,7 @@ TEST_P(VanishTest, FailsOrIsDoneAtEveryCut) {
     vanish::ArmCut(Fn(), cut, Fn().busAccesses);
     const uint64_t goneBefore = Fn().accessesWhileGone;
     uint64_t start = NowUs();
+    vanish::gAnswer.clear();
     VekStatus status = row.call(*this);
     uint64_t spentMs = (NowUs() - start) / 1000;
     vanish::gProgressPlatform = nullptr;
@@ -1267,7 +1293,7 @@ TEST_P(VanishTest, FailsOrIsDoneAtEveryCut) {
     if (cut.kind != vanish::Cut::Kind::kAtProgress) {
       EXPECT_TRUE(Fn().IsOffBus()) << "the device was still there at the end of the call";
     }
-    bool done = row.taken && row.taken(*this);
+    bool done = (row.taken && row.taken(*this)) || (row.removedToo && vanish::AnswerAsHealthy());
     EXPECT_TRUE(vanish::Accepted(status != VEK_SUCCESS, Fn(), goneBefore, done))
         << "reported as done, but the device went away before it took it all (the call's "
         << Fn().accessesWhileGone - goneBefore << " of " << accesses << " accesses found it gone)";

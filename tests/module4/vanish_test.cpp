@@ -242,5 +242,18 @@ TEST_P(VardoVanishTest, FailsOrWasNotTouchedAndHoldsNothing) {
 INSTANTIATE_TEST_SUITE_P(Matrix, VardoVanishTest, ::testing::ValuesIn(kRows),
                          test_support::VanishRowName<VardoVanishTest>);
 
+// The identity reads of the card the presets cover (its EEPROM size is the
+// one the open found: no access to cut).
+INSTANTIATE_TEST_SUITE_P(Identity, VardoVanishTest, ::testing::ValuesIn([] {
+                           std::vector<VanishRow> rows;
+                           using test_support::IdentityRead;
+                           test_support::AddIdentityRows(&rows, "TenGigabit", 0, kNvm,
+                                                         IdentityRead::kMacAddress |
+                                                             IdentityRead::kPartNumberValue |
+                                                             IdentityRead::kEepromWord);
+                           return rows;
+                         }()),
+                         test_support::VanishRowName<VardoVanishTest>);
+
 }  // namespace
 }  // namespace vardotest

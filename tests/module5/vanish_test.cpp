@@ -11,6 +11,7 @@
 
 #include <string.h>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -56,6 +57,9 @@ struct VanishRow {
   // module returned (an open's device context): cuts there belong to the
   // framework's own matrix.
   uint64_t frameworkTail = 0;
+  // Cut once more with the device removed instead (it reads 0): the identity
+  // reads.
+  bool removedToo = false;
 };
 
 void PrintTo(const VanishRow* row, std::ostream* out) {
@@ -693,9 +697,55 @@ const std::vector<VanishRow>& Rows() {
   return rows;
 }
 
+// The identity reads of each generation the presets cover (the discrete
+// part and the SoC's function, whose NVM keeps no part number): the answer is what counts, so a
+// success that answers what the device that stays answered stands.
+const std::vector<VanishRow>& IdentityRows() {
+  static const std::vector<VanishRow> rows = [] {
+    std::vector<VanishRow> all;
+    const struct {
+      const char* name;
+      VekStatus (*call)(VekAdapterHandle);
+    } reads[] = {
+        {"MacAddress", [](VekAdapterHandle h) { return vanish::MacAddressRead(h); }},
+        {"PartNumber", [](VekAdapterHandle h) { return vanish::PartNumberRead(h); }},
+        {"EepromSize", [](VekAdapterHandle h) { return vanish::EepromSizeRead(h); }},
+        {"EepromWord", [](VekAdapterHandle h) { return vanish::EepromWordRead(h); }},
+    };
+    static std::deque<std::string> names;
+    for (const char* preset : {"qa01", "qa05"}) {
+      for (const auto& read : reads) {
+        // The SoC's NVM keeps no part number.
+        if (strcmp(preset, "qa05") == 0 && strcmp(read.name, "PartNumber") == 0) continue;
+        names.push_back(std::string("Identity") + read.name + "On" + preset);
+        VanishRow row = {
+            names.back().c_str(),
+            false,
+            preset,
+            nullptr,
+            kTools,
+            5000,
+            true,
+            nullptr,
+            [call = read.call](QuarnVanish& t) {
+              vanish::gAnswer.clear();
+              return call(t.handle);
+            },
+            [](QuarnVanish&) { return Bytes(vanish::gAnswer.begin(), vanish::gAnswer.end()); },
+            nullptr};
+        row.removedToo = true;
+        all.push_back(row);
+      }
+    }
+    return all;
+  }();
+  return rows;
+}
+
 std::vector<const VanishRow*> AllRows() {
   std::vector<const VanishRow*> all;
   for (const VanishRow& row : Rows()) all.push_back(&row);
+  for (const VanishRow& row : IdentityRows()) all.push_back(&row);
   return all;
 }
 
@@ -714,7 +764,7 @@ TEST_P(QuarnVanish, EveryCutEndsWithAnErrorOrTheWorkDone) {
   const Bytes expected = row.taken ? row.taken(*this) : Bytes();
   if (row.finish) row.finish(*this);
 
-  for (const vanish::Cut& cut : vanish::Cuts(span, row.progress)) {
+  for (const vanish::Cut& cut : vanish::Cuts(span, row.progress, row.removedToo)) {
     if (cut.kind == vanish::Cut::Kind::kAtAccess && cut.value + row.frameworkTail > span) continue;
     SCOPED_TRACE(vanish::CutName(cut) + " of " + std::to_string(span) + " accesses");
     Start(row);

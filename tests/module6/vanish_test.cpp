@@ -46,6 +46,9 @@ struct Row {
   uint64_t limitMs;
   bool progress = false;  // reports its progress: also cut by its progress
   std::function<void(emu::SultoDeviceConfig&)> setup = nullptr;
+  // Cut once more with the endpoint removed instead (it reads 0): the
+  // identity reads.
+  bool removedToo = false;
 };
 
 const std::vector<Row>& Rows();
@@ -94,7 +97,9 @@ class VanishTest : public SultoHelperTest, public ::testing::WithParamInterface<
     uint64_t mark = device->function->busAccesses;
     size_t logged = Logged();
     uint64_t start = NowMs();
+    vanish::gAnswer.clear();
     EXPECT_EQ(row().call(*this), VEK_SUCCESS) << "the call works while the endpoint stays";
+    vanish::gHealthyAnswer = vanish::gAnswer;
     if (taken) {
       EXPECT_TRUE(taken()) << "the endpoint took what the call did";
     }
@@ -179,7 +184,7 @@ constexpr uint64_t kLockMs = 10 * 800 + 100;
 constexpr uint64_t kMarginMs = 1000;
 
 const std::vector<Row>& Rows() {
-  static const std::vector<Row> rows = {
+  static std::vector<Row> rows = {
       {"OpenForTraffic", kOpenInCall, nullptr, [](VanishTest& t) { return t.OpenInCall(kFull); },
        kLockMs + kMarginMs},
       {"OpenToIdentify", kOpenInCall, nullptr, [](VanishTest& t) { return t.OpenInCall(0); },
@@ -378,13 +383,37 @@ const std::vector<Row>& Rows() {
        [](VanishTest& t) { return VekSetTransmitUnit(t.handle, 0); }, 21 * 5 + kMarginMs, false,
        [](emu::SultoDeviceConfig& c) { c.queueDisableReads = 4; }},
   };
+  // The identity reads (the switch keeps no EEPROM and no part number: the
+  // MAC address): the answer is what the endpoint holds of the call, so a
+  // success that answers what the endpoint that stays answered stands.
+  static const bool identity = [] {
+    const struct {
+      const char* name;
+      VekStatus (*call)(VekAdapterHandle);
+    } reads[] = {
+        {"IdentityMacAddress", [](VekAdapterHandle h) { return vanish::MacAddressRead(h); }},
+    };
+    for (const auto& read : reads) {
+      Row row = {read.name, kInitNvm, nullptr,
+                 [call = read.call](VanishTest& t) {
+                   vanish::gAnswer.clear();
+                   t.taken = [] { return vanish::AnswerAsHealthy(); };
+                   return call(t.handle);
+                 },
+                 kMarginMs};
+      row.removedToo = true;
+      rows.push_back(row);
+    }
+    return true;
+  }();
+  (void)identity;  // the rows are in place
   return rows;
 }
 
 TEST_P(VanishTest, EveryCutEndsWithAnErrorOrAllTakenInTimeAndLeavesNothingHeld) {
   const Accesses stays = CallAccesses();
   if (HasFailure()) return;
-  for (const vanish::Cut& cut : vanish::Cuts(stays.all, row().progress)) {
+  for (const vanish::Cut& cut : vanish::Cuts(stays.all, row().progress, row().removedToo)) {
     SCOPED_TRACE(vanish::CutName(cut));
     Fresh();
     Ready(kSlot);

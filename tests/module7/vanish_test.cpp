@@ -45,6 +45,9 @@ struct Row {
   uint64_t limitMs;
   std::function<void(emu::BrisaConfig&)> setup = nullptr;
   bool progress = false;  // reports its progress: also cut by its progress
+  // Cut once more with the controller removed instead (it reads 0): the
+  // identity reads.
+  bool removedToo = false;
 };
 
 constexpr uint32_t kOpenInCall = 0xFFFFFFFFu;
@@ -78,7 +81,9 @@ class VanishTest : public BrisaTest, public ::testing::WithParamInterface<size_t
     uint64_t mark = device->function->busAccesses;
     size_t logged = device->registers().log.size();
     uint64_t start = NowMs();
+    vanish::gAnswer.clear();
     EXPECT_EQ(row().call(*this), 0) << "the call works while the controller stays";
+    vanish::gHealthyAnswer = vanish::gAnswer;
     if (taken) {
       EXPECT_TRUE(taken()) << "the controller took what the call did";
     }
@@ -187,7 +192,7 @@ constexpr uint64_t kSpiMs = 500;
 constexpr uint64_t kMarginMs = 1000;
 
 const std::vector<Row>& Rows() {
-  static const std::vector<Row> rows = {
+  static std::vector<Row> rows = {
       {"OpenForTraffic", "production", kOpenInCall, nullptr,
        [](VanishTest& t) { return Vek(t.Open(kFullFlags)); },
        // A version query that timed out is retried once the queue answers
@@ -423,13 +428,43 @@ const std::vector<Row>& Rows() {
        [](VanishTest& t) { return Vek(VekSetResourceCalculationMethod(t.handle, 8, 1)); },
        kMarginMs},
   };
+  // The identity reads: the answer is what the controller holds of the
+  // call, so a success that answers what the controller that stays answered
+  // stands.
+  static const bool identity = [] {
+    const struct {
+      const char* name;
+      VekStatus (*call)(VekAdapterHandle);
+    } reads[] = {
+        {"IdentityMacAddress", [](VekAdapterHandle h) { return vanish::MacAddressRead(h); }},
+        {"IdentityPartNumber", [](VekAdapterHandle h) { return vanish::PartNumberRead(h); }},
+        {"IdentityEepromSize", [](VekAdapterHandle h) { return vanish::EepromSizeRead(h); }},
+        {"IdentityEepromWord", [](VekAdapterHandle h) { return vanish::EepromWordRead(h); }},
+    };
+    for (const auto& read : reads) {
+      Row row = {read.name,
+                 "production",
+                 kFullFlags,
+                 nullptr,
+                 [call = read.call](VanishTest& t) {
+                   vanish::gAnswer.clear();
+                   t.taken = [] { return vanish::AnswerAsHealthy(); };
+                   return Vek(call(t.handle));
+                 },
+                 1000};
+      row.removedToo = true;
+      rows.push_back(row);
+    }
+    return true;
+  }();
+  (void)identity;  // the rows are in place
   return rows;
 }
 
 TEST_P(VanishTest, EveryCutEndsWithAnErrorOrAllTakenInTimeAndLeavesNothingHeld) {
   const Accesses stays = CallAccesses();
   if (HasFailure()) return;
-  for (const vanish::Cut& cut : vanish::Cuts(stays.all, row().progress)) {
+  for (const vanish::Cut& cut : vanish::Cuts(stays.all, row().progress, row().removedToo)) {
     SCOPED_TRACE(vanish::CutName(cut));
     Ready();
     if (HasFatalFailure()) return;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -152,6 +153,9 @@ struct VanishRow {
   // (a frame it put on the wire, then the entry given back): whether it
   // did. Success is the true answer then.
   bool (*done)(T& t) = nullptr;
+  // Cut once more with the card removed instead (it reads 0): the identity
+  // reads, whose answers a card that reads 0 could pass for.
+  bool removedToo = false;
 };
 
 template <class T>
@@ -162,6 +166,50 @@ void PrintTo(const VanishRow<T>& row, std::ostream* out) {
 template <class T>
 std::string VanishRowName(const ::testing::TestParamInfo<VanishRow<T>>& info) {
   return info.param.name;
+}
+
+// The identity reads a family's card gives (a family without a part
+// number, or with one only as a number, leaves that read out).
+struct IdentityRead {
+  enum : unsigned {
+    kMacAddress = 1,
+    kPartNumber = 2,       // as text
+    kPartNumberValue = 4,  // as a number
+    kEepromSize = 8,
+    kEepromWord = 16,
+  };
+};
+
+// The identity rows of card `board` (named after `card`), opened with flags:
+// each cut at every access, with the card gone and removed.
+template <class T>
+void AddIdentityRows(std::vector<VanishRow<T>>* rows, const char* card, unsigned board,
+                     uint32_t flags, unsigned reads) {
+  static std::deque<std::string> names;  // the rows' names live as long as the rows
+  struct Read {
+    unsigned bit;
+    const char* name;
+    VekStatus (*call)(T& t);
+  };
+  const Read all[] = {
+      {IdentityRead::kMacAddress, "MacAddress",
+       [](T& t) { return vanish::MacAddressRead(t.handle); }},
+      {IdentityRead::kPartNumber, "PartNumber",
+       [](T& t) { return vanish::PartNumberRead(t.handle); }},
+      {IdentityRead::kPartNumberValue, "PartNumber",
+       [](T& t) { return vanish::PartNumberValueRead(t.handle); }},
+      {IdentityRead::kEepromSize, "EepromSize",
+       [](T& t) { return vanish::EepromSizeRead(t.handle); }},
+      {IdentityRead::kEepromWord, "EepromWord",
+       [](T& t) { return vanish::EepromWordRead(t.handle); }},
+  };
+  for (const Read& read : all) {
+    if ((reads & read.bit) == 0) continue;
+    names.push_back(std::string(card) + read.name);
+    VanishRow<T> row = {names.back().c_str(), false, flags, nullptr, read.call, 1, board};
+    row.removedToo = true;
+    rows->push_back(row);
+  }
 }
 
 // The highest progress value the operation reported (-1: none), for the
@@ -219,21 +267,26 @@ template <class T>
 void RunVanishRow(T& t, const VanishRow<T>& row, uint64_t releaseBoundMs) {
   t.Prepare(row);
   if (::testing::Test::HasFatalFailure()) return;
+  vanish::gAnswer.clear();
   const VanishCall healthy = CallVanishRow(t, row);
   ASSERT_EQ(healthy.status, VEK_SUCCESS) << "on a card that stays";
+  vanish::gHealthyAnswer = vanish::gAnswer;
   ASSERT_GT(healthy.accesses, 0u);
   const int wholeProgress = gVanishProgress;
 
-  for (const vanish::Cut& cut : vanish::Cuts(healthy.accesses, wholeProgress >= 0)) {
+  for (const vanish::Cut& cut :
+       vanish::Cuts(healthy.accesses, wholeProgress >= 0, row.removedToo)) {
     SCOPED_TRACE(vanish::CutName(cut));
     t.Prepare(row);
     if (::testing::Test::HasFatalFailure()) return;
     emu::NicFunction& function = t.Function();
     vanish::ArmCut(function, cut, function.busAccesses);
     const uint64_t goneBefore = function.accessesWhileGone;
+    vanish::gAnswer.clear();
     const VanishCall spent = CallVanishRow(t, row);
     const bool failed = spent.status != VEK_SUCCESS;
-    const bool done = !failed && row.done != nullptr && row.done(t);
+    const bool done = !failed && ((row.done != nullptr && row.done(t)) ||
+                                  (row.removedToo && vanish::AnswerAsHealthy()));
     EXPECT_TRUE(vanish::Accepted(failed, function, goneBefore, done))
         << "success from a card that went, accesses that found it gone: "
         << function.accessesWhileGone - goneBefore;

@@ -11,6 +11,7 @@
 
 #include "emulator/core/platform.h"
 #include "emulator/nic/common/nic_function.h"
+#include "vek.h"
 
 namespace vanish {
 
@@ -88,16 +89,20 @@ inline constexpr int kCutProgress[] = {10, 50, 90};
 struct Cut {
   enum class Kind { kBefore, kAtAccess, kAtProgress } kind;
   uint64_t value;  // the call's access (1: its first) or the progress value
+  // Removed the way a machine emulator removes a device: from the cut on it
+  // reads 0, not all ones, and its configuration file fails to read.
+  bool removed = false;
 };
 
 inline std::string CutName(const Cut& cut) {
+  const std::string how = cut.removed ? "Removed" : "Gone";
   switch (cut.kind) {
     case Cut::Kind::kBefore:
-      return "GoneBefore";
+      return how + "Before";
     case Cut::Kind::kAtAccess:
-      return "GoneAtAccess" + std::to_string(cut.value);
+      return how + "AtAccess" + std::to_string(cut.value);
     case Cut::Kind::kAtProgress:
-      return "GoneAtProgress" + std::to_string(cut.value);
+      return how + "AtProgress" + std::to_string(cut.value);
   }
   return "";
 }
@@ -114,12 +119,21 @@ inline std::vector<uint64_t> CutAccesses(uint64_t n) {
 }
 
 // Every cut of a call of n accesses: before it, at its accesses, and at the
-// progress values where it reports progress.
-inline std::vector<Cut> Cuts(uint64_t n, bool reportsProgress) {
+// progress values where it reports progress; with removedToo also the device
+// removed instead (it reads 0) before the call, at its first access, halfway
+// and at its last.
+inline std::vector<Cut> Cuts(uint64_t n, bool reportsProgress, bool removedToo = false) {
   std::vector<Cut> cuts = {{Cut::Kind::kBefore, 0}};
   for (uint64_t k : CutAccesses(n)) cuts.push_back({Cut::Kind::kAtAccess, k});
   if (reportsProgress) {
     for (int p : kCutProgress) cuts.push_back({Cut::Kind::kAtProgress, static_cast<uint64_t>(p)});
+  }
+  if (removedToo) {
+    cuts.push_back({Cut::Kind::kBefore, 0, true});
+    for (uint64_t k : {uint64_t{1}, n / 2 + 1, n}) {
+      if (k >= 1 && k <= n && cuts.back().value != k)
+        cuts.push_back({Cut::Kind::kAtAccess, k, true});
+    }
   }
   return cuts;
 }
@@ -128,18 +142,18 @@ inline std::vector<Cut> Cuts(uint64_t n, bool reportsProgress) {
 inline void ArmCut(emu::NicFunction& fn, const Cut& cut, uint64_t mark) {
   switch (cut.kind) {
     case Cut::Kind::kBefore:
-      fn.FallOffBus();
+      fn.FallOffBus(cut.removed);
       break;
     case Cut::Kind::kAtAccess:
       // afterAccesses counts the accesses answered first; 0 would mean none.
       if (mark + cut.value - 1 == 0) {
-        fn.FallOffBus();
+        fn.FallOffBus(cut.removed);
       } else {
-        fn.SetOffBusPoint({.afterAccesses = mark + cut.value - 1});
+        fn.SetOffBusPoint({.afterAccesses = mark + cut.value - 1, .readsZero = cut.removed});
       }
       break;
     case Cut::Kind::kAtProgress:
-      fn.SetOffBusPoint({.atProgress = static_cast<int>(cut.value)});
+      fn.SetOffBusPoint({.atProgress = static_cast<int>(cut.value), .readsZero = cut.removed});
       break;
   }
 }
@@ -153,6 +167,44 @@ inline bool Accepted(bool failed, const emu::NicFunction& fn, uint64_t goneBefor
                      bool modelShowsDone = false) {
   if (failed) return true;
   return fn.accessesWhileGone == goneBefore || modelShowsDone;
+}
+
+// The identity reads every matrix cuts at each access, with the device gone
+// and removed: answers a dead read could pass for (an address, a part
+// number, a size, a word).
+// Each keeps what it read (gAnswer); a matrix keeps the answer of the
+// device that stays (gHealthyAnswer), and a success whose answer is that one
+// is a true answer: every read it rests on was answered before the device
+// went (what went missing was a posted write, a release).
+inline std::string gAnswer;
+inline std::string gHealthyAnswer;
+inline VekStatus Answered(VekStatus status, const void* bytes, size_t size) {
+  gAnswer.assign(static_cast<const char*>(bytes), size);
+  return status;
+}
+inline bool AnswerAsHealthy() { return gAnswer == gHealthyAnswer; }
+
+inline VekStatus MacAddressRead(VekAdapterHandle handle) {
+  uint8_t address[6] = {};
+  return Answered(VekReadAdapterMacAddress(handle, address), address, sizeof(address));
+}
+inline VekStatus PartNumberRead(VekAdapterHandle handle) {
+  char text[64] = {};
+  uint32_t size = sizeof(text);
+  return Answered(VekReadPartNumberString(handle, text, &size), text, sizeof(text));
+}
+// The part number as a number, where a module has no text for it.
+inline VekStatus PartNumberValueRead(VekAdapterHandle handle) {
+  uint32_t number = 0;
+  return Answered(VekReadPartNumber(handle, &number), &number, sizeof(number));
+}
+inline VekStatus EepromSizeRead(VekAdapterHandle handle) {
+  uint32_t words = 0;
+  return Answered(VekGetEepromSize(handle, &words), &words, sizeof(words));
+}
+inline VekStatus EepromWordRead(VekAdapterHandle handle, uint32_t word = 3) {
+  uint16_t value = 0;
+  return Answered(VekReadEeprom16(handle, word, &value), &value, sizeof(value));
 }
 
 // The platform whose devices hear the progress a write reports.

@@ -15,13 +15,15 @@
 // reads with all ones, or, removed under a machine emulator, with zeros. The
 // library confirms a MAC-register read of all ones, a failed configuration
 // read of the function, a MAC address no live device reports (all zeros,
-// all ones, multicast) and a call that fails (on a removed device that reads
-// zeros a poll or a handshake just fails; not a call refused for its
-// arguments or failed on a configuration access) with one read of the
-// function's configuration space (a virtual function's class dword, its
-// vendor id reading all ones by definition); a function that does not
-// answer there is gone, and so is a virtual function whose physical
-// function is. Gone is sticky for the
+// all ones, multicast), an EEPROM word of 0, every answer of the identity
+// reads (the MAC address, the part number, the EEPROM size: a removed device
+// that reads 0 can pass for any of them, cut midway) and a call that fails
+// (on a removed device that reads zeros a poll or a handshake just fails;
+// not a call refused for its arguments or failed on a configuration access)
+// with one read of the function's configuration space (a virtual function's
+// class dword, its vendor id reading all ones by definition); a function
+// that does not answer there is gone, and so is a virtual function whose
+// physical function is. Gone is sticky for the
 // adapter's handle: every call on it during which or after which the device
 // was found gone returns VEK_CANNOT_ACCESS_REGISTERS (0xC86A2054), whatever
 // the adapter's operation answered (a call that returns a value instead of a
@@ -30,8 +32,8 @@
 // handle's location, identity and MAC type, the caller's context, the test
 // parameter sets) still answer. Release, stop and reset of a gone adapter do
 // their software teardown without waiting for the device; the release
-// answers 0, the handle being given back. A register read that is not all
-// ones costs nothing more.
+// answers 0, the handle being given back, and so does the give-back of flash
+// ownership. A register read that is not all ones costs nothing more.
 //
 // Every NVM write is read back. An EEPROM, shadow-RAM, OTP or flash write
 // answers success only when what it wrote reads back as written: a word that

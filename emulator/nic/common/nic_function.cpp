@@ -107,6 +107,10 @@ NicFunction::NicFunction(EmulatedPlatform& platform, const NicFunctionSettings& 
          conf.subsystem);
   if (conf.multiFunction) Set8(0x0E, 0x80);
   registers = std::make_shared<RegisterFile>(platform.clock, conf.memorySize);
+  // A removal fault takes the function away as a machine emulator removes a
+  // device. (The function outlives its register file's faults' calls.)
+  registers->faults.onRemoved = [this] { FallOffBus(true); };
+  configFaults.onRemoved = [this] { FallOffBus(true); };
 
   // BAR 0-1: 64-bit memory; the address bits above the size take writes.
   uint32_t type = (conf.memory32 ? 0 : 0x4) | (conf.prefetchable ? 0x8 : 0);

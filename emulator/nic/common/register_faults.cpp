@@ -30,6 +30,15 @@ RegisterFault RegisterFault::Stuck(uint32_t offset) {
   return f;
 }
 
+RegisterFault RegisterFault::Removed(uint32_t offset, uint64_t afterReads) {
+  RegisterFault f;
+  f.offset = offset;
+  f.kind = RegisterFaultKind::kRemoved;
+  f.value = 0;
+  f.afterReads = afterReads;
+  return f;
+}
+
 void RegisterFaults::Add(const RegisterFault& fault) {
   Held h;
   h.fault = fault;
@@ -69,6 +78,7 @@ RegisterFaults::Laid RegisterFaults::Lay(uint64_t offset, unsigned width) {
   const uint32_t reg = static_cast<uint32_t>(offset) & ~3u;
   laid.shift = 8 * static_cast<unsigned>(offset & 3);
   laid.bytes = (width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1) << laid.shift;
+  bool removed = false;
   for (Held& h : faults_) {
     if (h.fault.offset != reg) continue;
     ++h.reads;
@@ -88,10 +98,16 @@ RegisterFaults::Laid RegisterFaults::Lay(uint64_t offset, unsigned width) {
         bits = h.known & laid.bytes;
         value = h.held & bits;
         break;
+      case RegisterFaultKind::kRemoved:
+        bits = laid.bytes;
+        value = 0;
+        removed = true;
+        break;
     }
     laid.value = (laid.value & ~bits) | value;
     laid.cover |= bits;
   }
+  if (removed && onRemoved) onRemoved();
   return laid;
 }
 
@@ -173,6 +189,8 @@ bool ParseRegisterFault(const std::string& text, RegisterFault* fault, bool* con
     fault->kind = RegisterFaultKind::kAllOnes;
   } else if (kind == "stuck") {
     fault->kind = RegisterFaultKind::kStuck;
+  } else if (kind == "removed") {
+    fault->kind = RegisterFaultKind::kRemoved;
   } else if (StartsWith(kind, "value:", &rest)) {
     fault->kind = RegisterFaultKind::kValue;
     size_t slash = rest.find('/');

@@ -7,7 +7,11 @@
 // - read a fixed value (kValue), in the bits of its mask, the others as the
 //   model answers;
 // - stick (kStuck): writes are dropped and reads keep answering what the
-//   first read found once the fault had taken hold.
+//   first read found once the fault had taken hold;
+// - remove the device (kRemoved): the read at which the fault takes hold
+//   reads 0, and the function is removed as a machine emulator removes a
+//   device (onRemoved: its BARs read 0 from then on, its writes are
+//   dropped and its configuration file fails to read).
 // A fault takes hold at once, after the first afterReads reads of the
 // register have been answered as usual, or from a virtual time on. While an
 // all-ones or value fault covers every byte an access reads, the model is
@@ -22,6 +26,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,7 +34,7 @@
 
 namespace emu {
 
-enum class RegisterFaultKind { kAllOnes, kValue, kStuck };
+enum class RegisterFaultKind { kAllOnes, kValue, kStuck, kRemoved };
 
 struct RegisterFault {
   uint32_t offset = 0;  // the register's offset, a multiple of 4
@@ -42,6 +47,7 @@ struct RegisterFault {
   static RegisterFault AllOnes(uint32_t offset, uint32_t mask = 0xFFFFFFFFu);
   static RegisterFault Value(uint32_t offset, uint32_t value, uint32_t mask = 0xFFFFFFFFu);
   static RegisterFault Stuck(uint32_t offset);
+  static RegisterFault Removed(uint32_t offset, uint64_t afterReads = 0);
 };
 
 class RegisterFaults {
@@ -57,6 +63,8 @@ class RegisterFaults {
   bool empty() const { return faults_.empty(); }
   // Reads of the register at offset since its first fault was added.
   uint64_t Reads(uint32_t offset) const;
+  // What a removal fault does when it takes hold (the function wires it).
+  std::function<void()> onRemoved;
 
   // A read of width bytes (1, 2 or 4) at offset, within one register;
   // readModel(offset, width) is the model's answer.
@@ -102,7 +110,7 @@ class RegisterFaults {
 
 // The text of one fault of "nic.register_fault" (what follows "BB:DD.F="):
 // "[config:]OFFSET,KIND[,WHEN]" with KIND "ones", "value:V" or
-// "value:V/MASK" (V within MASK), or "stuck", and WHEN "reads:N" (N reads
+// "value:V/MASK" (V within MASK), "stuck" or "removed", and WHEN "reads:N" (N reads
 // answered first) or "time:US" (virtual microseconds since power-on), N and
 // US 1 or more. False with what is wrong.
 bool ParseRegisterFault(const std::string& text, RegisterFault* fault, bool* config,

@@ -129,7 +129,8 @@ class RegisterFile : public MmioModel {
   uint64_t AccessCount() const { return readCount_ + writeCount_; }
   // Virtual time each access takes (the bus round trip), 0 by default.
   uint64_t accessCostNs = 0;
-  // Registers that read all ones or a fixed value, or are stuck.
+  // Registers that read all ones or a fixed value, are stuck, or remove the
+  // device.
   RegisterFaults faults;
 
  private:

@@ -2,6 +2,8 @@
 
 #include <stdio.h>
 
+#include <utility>
+
 #include "emulator/platform/pci_model.h"
 #include "emulator/platform/physical_memory.h"
 
@@ -19,6 +21,25 @@ constexpr uint32_t kSystemPage = 0x20;
 constexpr uint32_t kVfBar0 = 0x24;
 constexpr uint32_t kVfEnable = 1u << 0;
 constexpr uint32_t kVfMemoryEnable = 1u << 3;
+
+// A VF is a part of its PF's device: its configuration space leaves the bus
+// with the PF's (each access is one of the device's), as its windows do.
+class VfFunction : public PciFunction {
+ public:
+  VfFunction(const PciAddress& address, size_t configSize, std::weak_ptr<NicFunction> pf)
+      : PciFunction(address, configSize), pf_(std::move(pf)) {}
+  bool OffBus() override {
+    std::shared_ptr<NicFunction> pf = pf_.lock();
+    return pf != nullptr && pf->OffBus();
+  }
+  bool Removed() override {
+    std::shared_ptr<NicFunction> pf = pf_.lock();
+    return pf != nullptr && pf->Removed();
+  }
+
+ private:
+  std::weak_ptr<NicFunction> pf_;
+};
 
 }  // namespace
 
@@ -136,7 +157,10 @@ void SriovFunctions::Update() {
     vf.configSize = 4096;
     // A routing id another function holds already makes no VF.
     if (Pci(platform_)->Find(vf.address) != nullptr) break;
-    vfs_.push_back(Pci(platform_)->AddFunction(vf));
+    auto function = std::make_shared<VfFunction>(vf.address, vf.configSize, pf_);
+    function->SetIds(vf.vendor, vf.device, vf.classCode, vf.revision, vf.subsystemVendor,
+                     vf.subsystem);
+    vfs_.push_back(Pci(platform_)->Add(function));
     // A VF's own vendor and device id read 0xFFFF; the kernel's sysfs shows
     // the PF's vendor and the capability's VF device id for it.
     vfs_.back()->Set32(0, 0xFFFFFFFFu);

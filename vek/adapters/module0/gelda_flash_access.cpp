@@ -66,18 +66,26 @@ VekStatus _VekGeldaSerialFlashEnableBitInterface(VekAdapterHandle handle) {
     GELDA_RETURN_ON_FAILURE(WriteRegister(handle, kGeldaCtrlExt, ext | (1u << 10) | (1u << 11)));
     return WriteRegister(handle, kGeldaCtrlExt, Register(handle, kGeldaCtrlExt) | (1u << 4));
   }
+  GeldaHw* hw = _VekGeldaHw(handle);
+  // The identification already waited in vain for these lines.
+  if (hw->flash_identify_depth != 0 && hw->flash_grant_refused) return VEK_TIMEOUT_ERROR;
   uint32_t fla = FlaOffset(handle);
   GELDA_RETURN_ON_FAILURE(WriteRegister(handle, fla, Register(handle, fla) | kGeldaFlaRequest));
   bool granted = false;
+  bool gone = false;
   for (uint32_t i = 0; i < kGrantPolls; ++i) {
     uint32_t value = Register(handle, fla);
     if (value != 0xFFFFFFFFu && (value & kGeldaFlaGrant) != 0) {  // all ones grants nothing
       granted = true;
       break;
     }
-    if (value == 0xFFFFFFFFu) break;  // nor will a device that is gone
+    if (value == 0xFFFFFFFFu) {
+      gone = true;  // nor will a device that is gone
+      break;
+    }
     VekDelayMicroseconds(100);
   }
+  if (!granted && !gone) hw->flash_grant_refused = true;
   if (!granted) {
     // Teardown of the request: the time-out is the answer.
     (void)WriteRegister(handle, fla, Register(handle, fla) & ~kGeldaFlaRequest);

@@ -303,7 +303,9 @@ VekStatus _VekGa20GetSecuredFlashId(AdapterStructure* adapter) {
   return _VekSerialPopulateFlashInformation(adapter, row, size);
 }
 
-VekStatus _VekGeldaMapAndIdFlash(AdapterStructure* adapter) {
+namespace {
+
+VekStatus MapAndIdFlash(AdapterStructure* adapter) {
   uint64_t member = adapter->MacType;
   VekMaskedDebugPrint(GELDA_TRACE_ENTRY | GELDA_TRACE_INIT,
                       "Entering VekGeldaMapAndIdFlash, MacType: %x\n",
@@ -461,6 +463,20 @@ VekStatus _VekGeldaMapAndIdFlash(AdapterStructure* adapter) {
     flash.FlashSize = flash.ChipSize;
   }
   return VEK_SUCCESS;
+}
+
+}  // namespace
+
+// The flash lines' grant is waited for once per identification: a grant
+// that did not come (a flash the controller keeps) fails the identification's
+// later transactions at once.
+VekStatus _VekGeldaMapAndIdFlash(AdapterStructure* adapter) {
+  GeldaHw* hw = _VekGeldaHw(adapter);
+  if (hw->flash_identify_depth == 0) hw->flash_grant_refused = false;
+  ++hw->flash_identify_depth;
+  VekStatus status = MapAndIdFlash(adapter);
+  --hw->flash_identify_depth;
+  return status;
 }
 
 VekStatus _VekGeldaGetFlashAddress(VekAdapterHandle handle, uint64_t* mappedAddress,

@@ -175,6 +175,8 @@ VekStatus _VekSelkaGetEepromSize(VekAdapterHandle handle, uint32_t* words) {
     VekDelayMicroseconds(5);
   }
   _VekSelkaCleanupEeprom(handle);
+  // A size the part did not clock out is no size.
+  if (!_VekSelkaControllerAnswers(handle)) return VEK_CANNOT_ACCESS_REGISTERS;
   *words = size;
   return VEK_SUCCESS;
 }

@@ -352,8 +352,13 @@ VekStatus _VekSelkaDisableFlashWrite(VekAdapterHandle handle) { return SetFlashW
 
 bool _VekSelkaControllerAnswers(VekAdapterHandle handle) {
   uint32_t value = 0;
-  return _VekModuleReadMacRegister32(handle, SELKA_CSR_STATUS, &value) == VEK_SUCCESS &&
-         value != 0xFFFFFFFFu;
+  if (_VekModuleReadMacRegister32(handle, SELKA_CSR_STATUS, &value) != VEK_SUCCESS ||
+      value == 0xFFFFFFFFu) {
+    return false;
+  }
+  // A status of 0 is also what a removed controller (a machine emulator's)
+  // reads: configuration space tells (one read, only then).
+  return value != 0 || !_VekConfirmAdapterGone(handle);
 }
 
 // The library's erase, which an erased part and a controller that is gone

@@ -74,13 +74,20 @@ uint16_t pondo_read_eeprom(PondoHw* hw, uint32_t offset) {
   pondo_shift_out_bits(hw, offset, kAddressBits);
   uint32_t eecd = ReadControl(hw) & ~(PONDO_EECD_DI | PONDO_EECD_DO);
   uint16_t word = 0;
+  bool silent = false;
   for (int i = 0; i < 16; ++i) {
     pondo_raise_clock(hw, &eecd);
     uint32_t pins = ReadControl(hw);
+    // With the clock just raised the pins never read 0 from a working
+    // controller; a removed one (a machine emulator's) reads 0 throughout.
+    silent = silent || pins == 0;
     word = static_cast<uint16_t>(word << 1 | ((pins & PONDO_EECD_DO) != 0 ? 1 : 0));
     pondo_lower_clock(hw, &eecd);
   }
   pondo_standby_eeprom(hw);
+  // Configuration space tells whether it is there (the record is marked when
+  // it is not, and the call answers for it).
+  if (silent) (void)_VekConfirmAdapterGone(hw->Adapter);
   return word;
 }
 

@@ -51,13 +51,10 @@ VekStatus _VekModuleGetAdapterBrandingString(VekAdapterHandle handle, char* buff
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   VekStatus status = Branding(adapter, buffer, capacityLength);
   // The name comes from the function's ids as they read during the call: an
-  // open adapter whose function reads all ones after it has left the bus,
-  // and "unknown device" is no answer for it. (A function whose
-  // configuration space is not read this way, a VF, is named by its
-  // location.)
-  uint32_t ids = 0;
-  if (VekReadPciConfig32(adapter->Location, 0, &ids) == VEK_SUCCESS && ids == 0xFFFFFFFFu) {
-    return VEK_CANNOT_ACCESS_REGISTERS;
-  }
+  // open adapter whose function has left the bus is named "unknown device",
+  // which is no answer for it. Whether it is there is asked the one way for
+  // every function (a VF, whose ids read all ones by definition, by its
+  // class dword).
+  if (_VekConfirmAdapterGone(adapter)) return VEK_CANNOT_ACCESS_REGISTERS;
   return status;
 }

@@ -16,23 +16,41 @@ namespace {
 constexpr bool IsStatus(std::string_view type) { return type == "VekStatus"; }
 // The one teardown among the plain functions: stop runs on a gone adapter.
 constexpr int kStopAdapterSlot = 45;
+// Identity reads whose answer a removed device (one that reads 0) could
+// pass for: a successful one asks configuration space once whether the
+// device is still there (the call then answers for a gone one).
+constexpr int kGetEepromSizeSlot = 135;
+constexpr int kReadPartNumberStringSlot = 156;
+constexpr bool IsIdentitySlot(int number) {
+  return number == kGetEepromSizeSlot || number == kReadPartNumberStringSlot;
+}
+template <int kNumber, class Call>
+inline auto Operation(AdapterStructure* handle, Call&& call) -> decltype(call()) {
+  if constexpr (IsIdentitySlot(kNumber)) {
+    VekStatus status = call();
+    if (status == VEK_SUCCESS) (void)_VekConfirmAdapterGone(handle);  // marks a gone record
+    return status;
+  } else {
+    return call();
+  }
+}
 }  // namespace
 
 #define VEK_GONE_RESULT(ret, badHandle) \
   (IsStatus(#ret) ? (ret)(VEK_CANNOT_ACCESS_REGISTERS) : (ret)(badHandle))
 
-#define VEK_SLOT_DEFINE_VEK_RULE(number, operation, ret, params, args, name, badHandle, test, \
-                                 testResult, empty)                                           \
-  ret _VekModule##operation params {                                                          \
-    if (handle == nullptr) return (ret)(badHandle);                                           \
-    if (test) return (ret)(testResult);                                                       \
-    if (handle->Functions.operation == nullptr) return (ret)(empty);                          \
-    return handle->Functions.operation args;                                                  \
-  }                                                                                           \
-  ret name params {                                                                           \
-    if (!VEK_HANDLE_VALID(handle)) return (ret)(badHandle);                                   \
-    VEK_GUARDED_RETURN(handle, (number) == kStopAdapterSlot, VEK_GONE_RESULT(ret, badHandle), \
-                       _VekModule##operation args);                                           \
+#define VEK_SLOT_DEFINE_VEK_RULE(number, operation, ret, params, args, name, badHandle, test,    \
+                                 testResult, empty)                                              \
+  ret _VekModule##operation params {                                                             \
+    if (handle == nullptr) return (ret)(badHandle);                                              \
+    if (test) return (ret)(testResult);                                                          \
+    if (handle->Functions.operation == nullptr) return (ret)(empty);                             \
+    return Operation<number>(handle, [&]() -> ret { return handle->Functions.operation args; }); \
+  }                                                                                              \
+  ret name params {                                                                              \
+    if (!VEK_HANDLE_VALID(handle)) return (ret)(badHandle);                                      \
+    VEK_GUARDED_RETURN(handle, (number) == kStopAdapterSlot, VEK_GONE_RESULT(ret, badHandle),    \
+                       _VekModule##operation args);                                              \
   }
 #define VEK_SLOT_DEFINE_VEK_OWN(...)
 #define VEK_SLOT_DEFINE_VEK_NONE(...)

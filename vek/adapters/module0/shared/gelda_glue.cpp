@@ -73,7 +73,8 @@ GeldaStatus gelda_acquire_swflag_tesk8lan_tull(GeldaHw* hw) {
         "set.\n");
     return GELDA_SUCCESS;
   }
-  gelda_wr32(hw, kGeldaExtcnfCtrl, control | kGeldaExtcnfCtrlSwflag);
+  const uint32_t before = control;
+  gelda_wr32(hw, kGeldaExtcnfCtrl, before | kGeldaExtcnfCtrlSwflag);
   for (int i = 0; i < 200; ++i) {
     control = gelda_rd32(hw, kGeldaExtcnfCtrl);
     if (gelda_bits_set(control, kGeldaExtcnfCtrlSwflag)) {
@@ -83,6 +84,10 @@ GeldaStatus gelda_acquire_swflag_tesk8lan_tull(GeldaHw* hw) {
     if (gelda_all_ones(control)) break;
     VekDelayMilliseconds(1);
   }
+  // The request this code wrote is withdrawn (with the rest of the register
+  // as it read before the request, not as a device that went reads it): no
+  // release follows an acquire that did not take the flag.
+  gelda_wr32(hw, kGeldaExtcnfCtrl, before & ~kGeldaExtcnfCtrlSwflag);
   GELDA_DEBUG("Failed to acquire the semaphore. Ignoring anyway\n");
   return GELDA_SUCCESS;
 }

@@ -506,6 +506,13 @@ struct GeldaHw {
   // still held: its release clears only a flag taken here.
   bool swflag_taken;
 
+  // The flash identification under way (its depth), and whether the flash
+  // lines' grant has failed to come in it: the lines are not the library's
+  // (the controller keeps its protected flash), and no later transaction of
+  // the same identification waits for them again.
+  uint8_t flash_identify_depth;
+  bool flash_grant_refused;
+
   GeldaDevSpec dev_spec;
 
   // PCI ids.

@@ -52,10 +52,17 @@ void ReleaseSlot(GeldaHw* hw) {
 GeldaStatus gelda_poll_eerd_eewr_done(GeldaHw* hw, bool write) {
   GELDA_ENTRY();
   uint32_t reg = write ? kGeldaEewr : kGeldaEerd;
+  bool asked = false;
   for (int i = 0; i < 100000; ++i) {
     uint32_t value = gelda_rd32(hw, reg);
     if (gelda_bits_set(value, kGeldaEerdDone)) return GELDA_SUCCESS;
     if (gelda_all_ones(value)) break;
+    // A register that reads 0 may be a removed device's (a machine
+    // emulator's): configuration space is asked once, not waited on.
+    if (value == 0 && !asked) {
+      asked = true;
+      if (_VekConfirmAdapterGone(hw->adapter)) break;
+    }
     VekDelayMicroseconds(5);
   }
   return GELDA_ERR_NVM;
@@ -143,14 +150,22 @@ namespace {
 uint16_t ShiftInAnswered(GeldaHw* hw, uint16_t count, bool* answered) {
   uint32_t eecd = gelda_rd32(hw, kGeldaEecd) & ~(kGeldaEecdDo | kGeldaEecdDi);
   uint16_t data = 0;
+  bool silent = false;
   for (uint16_t i = 0; i < count; ++i) {
     data = static_cast<uint16_t>(data << 1);
     gelda_raise_eec_clk(hw, &eecd);
-    eecd = gelda_rd32(hw, kGeldaEecd) & ~kGeldaEecdDi;
+    uint32_t pins = gelda_rd32(hw, kGeldaEecd);
+    // With the clock just raised EECD never reads 0 from a working
+    // controller; a removed one (a machine emulator's) reads 0 throughout.
+    silent = silent || pins == 0;
+    eecd = pins & ~kGeldaEecdDi;
     if ((eecd & kGeldaEecdSk) == 0) *answered = false;
     if ((eecd & kGeldaEecdDo) != 0) data |= 1;
     gelda_lower_eec_clk(hw, &eecd);
   }
+  // Configuration space tells (the record is marked when the device went,
+  // and the call answers for it).
+  if (silent) (void)_VekConfirmAdapterGone(hw->adapter);
   return data;
 }
 

@@ -579,6 +579,12 @@ BrisaStatus brisa_sq_send_command(BrisaHw* hw, BrisaCtlQInfo* cq, AdminQDescript
   uint32_t total_delay = 0;
   do {
     if (brisa_sq_done(hw, cq)) break;
+    // A head that stays short of the tail is also what a removed device (a
+    // machine emulator's, reading 0) shows: after 100 ms, and each second
+    // after, configuration space tells whether it is still there.
+    if (total_delay % 1000 == 100 && hw->back != nullptr && _VekConfirmAdapterGone(hw->back)) {
+      break;
+    }
     brisa_delay_ms(1);
     ++total_delay;
   } while (total_delay < cq->sq_cmd_timeout);

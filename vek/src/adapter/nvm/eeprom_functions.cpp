@@ -18,6 +18,20 @@ constexpr uint32_t kPartNumberLowWord = 9;
 
 const char* Text(VekStatus status) { return VekGetStatusCodeDescription(status); }
 
+// A word of 0 is also what a removed device (a machine emulator's) answers
+// every read with: it is confirmed once through configuration space, as an
+// all-ones register read is, and a device that does not answer there is
+// gone (the outermost public call answers for it). A word that is not 0
+// costs nothing more.
+void ConfirmZeroWords(AdapterStructure* adapter, const uint16_t* words, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (words[i] == 0) {
+      (void)_VekConfirmAdapterGone(adapter);  // marks the record; the call answers for it
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 VekStatus _VekModuleReadEeprom16(AdapterStructure* adapter, uint32_t wordOffset, uint16_t* value) {
@@ -27,6 +41,7 @@ VekStatus _VekModuleReadEeprom16(AdapterStructure* adapter, uint32_t wordOffset,
     status = adapter->Functions.ReadEeprom16(adapter, wordOffset, value);
   }
   if (status == VEK_SUCCESS) {
+    ConfirmZeroWords(adapter, value, 1);
     VekMaskedDebugPrint(kEepromMask, "Read 0x%04x from word 0x%04x\n", *value, wordOffset);
   } else {
     VekMaskedDebugPrint(kEepromMask, "Read from word %d failed code %08x %s\n", wordOffset, status,
@@ -61,6 +76,7 @@ VekStatus _VekModuleReadEepromBuffer16(AdapterStructure* adapter, uint32_t wordO
     status = adapter->Functions.ReadEepromBuffer16(adapter, wordOffset, wordCount, words);
   }
   if (status == VEK_SUCCESS) {
+    ConfirmZeroWords(adapter, words, wordCount);
     VekMaskedDebugPrint(kEepromMask, "Read %04d words from offset 0x%04x\n", wordCount, wordOffset);
   } else {
     VekMaskedDebugPrint(kEepromMask, "Read from offset 0x%04x failed code %08x %s", wordOffset,
@@ -123,10 +139,10 @@ VekStatus _VekModuleReadAdapterMacAddress(VekAdapterHandle handle, uint8_t* addr
   if (address == nullptr) return VEK_INVALID_PARAMETER;
   if (handle->Functions.ReadAdapterMacAddress == nullptr) return VEK_NOT_IMPLEMENTED;
   VekStatus status = handle->Functions.ReadAdapterMacAddress(handle, address);
-  // A removed device may read all zeros rather than all ones, so a station
-  // address no device has is asked of the device itself.
-  if (status == VEK_SUCCESS && _VekIsImplausibleMacAddress(address) &&
-      _VekConfirmAdapterGone(handle)) {
+  // A removed device may read all zeros rather than all ones, and a read
+  // cut midway leaves an address of which only a part is zeros: the device
+  // itself is asked (one configuration read) before an address counts.
+  if (status == VEK_SUCCESS && _VekConfirmAdapterGone(handle)) {
     return VEK_CANNOT_ACCESS_REGISTERS;
   }
   return status;
@@ -216,6 +232,10 @@ VekStatus _VekModuleReadPartNumber(VekAdapterHandle handle, uint32_t* partNumber
   if (partNumber == nullptr) return VEK_INVALID_PARAMETER;
   if (handle->Functions.ReadPartNumber != nullptr) {
     VekStatus status = handle->Functions.ReadPartNumber(handle, partNumber);
+    // As the address: a number from a device that went is none.
+    if (status == VEK_SUCCESS && _VekConfirmAdapterGone(handle)) {
+      return VEK_CANNOT_ACCESS_REGISTERS;
+    }
     if (status != VEK_NOT_IMPLEMENTED) return status;
   }
   uint16_t high = 0;

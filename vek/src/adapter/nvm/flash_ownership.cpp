@@ -93,7 +93,10 @@ VekStatus VekAcquireFlashOwnership(VekAdapterHandle handle, uint8_t forWriting) 
 VekStatus VekReleaseFlashOwnership(VekAdapterHandle handle) {
   VekMaskedDebugPrint(VEK_FLASH_ENTRY_TRACE, "Entering VekReleaseFlashOwnership\n");
   if (!VEK_HANDLE_VALID(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  VEK_GUARDED_RETURN(handle, 0, VEK_CANNOT_ACCESS_REGISTERS, ReleaseFlashOwnership(handle));
+  // A give-back is a teardown: it runs on a gone record too, so that the
+  // record holds no ownership the device can no longer grant (the framework's
+  // writers give theirs back this way, also when no public call is under way).
+  VEK_GUARDED_RETURN(handle, 1, VEK_CANNOT_ACCESS_REGISTERS, ReleaseFlashOwnership(handle));
 }
 
 uint8_t _VekModuleIsFlashModuleSupported(VekAdapterHandle handle, uint32_t moduleId) {
