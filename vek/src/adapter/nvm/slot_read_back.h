@@ -1,7 +1,9 @@
 // The read-back the dispatch adds to the region writes of the modules: a
 // region write answers success only when every byte of the region reads
 // back as written through the module's own flash reads. The library's
-// generic region writer reads back as it writes and is not read again.
+// generic region writer reads back as it writes, and a module whose region
+// writer reads back itself says so in FlashRegionWritesReadBack: neither is
+// read again.
 // Every other operation is called as it stands.
 #pragma once
 
@@ -31,7 +33,10 @@ struct VekSlotReadBack<189> {
   static VekStatus Run(F operation, AdapterStructure* adapter, uint8_t* buffer, uint32_t size,
                        uint32_t offset, VekProgressCallback progress) {
     VekStatus status = operation(adapter, buffer, size, offset, progress);
-    if (status != VEK_SUCCESS || operation == &VekGenericWriteFlashRegion) return status;
+    if (status != VEK_SUCCESS || operation == &VekGenericWriteFlashRegion ||
+        adapter->FlashRegionWritesReadBack != 0) {
+      return status;
+    }
     return _VekReadBackFlashRegion(adapter, buffer, size, offset);
   }
 };
@@ -41,7 +46,10 @@ struct VekSlotReadBack<190> {
   static VekStatus Run(F operation, AdapterStructure* adapter, uint8_t* buffer, uint32_t size,
                        uint32_t offset, uint32_t flags, VekProgressCallback progress) {
     VekStatus status = operation(adapter, buffer, size, offset, flags, progress);
-    if (status != VEK_SUCCESS || operation == &VekGenericWriteFlashRegionEx) return status;
+    if (status != VEK_SUCCESS || operation == &VekGenericWriteFlashRegionEx ||
+        adapter->FlashRegionWritesReadBack != 0) {
+      return status;
+    }
     return _VekReadBackFlashRegion(adapter, buffer, size, offset);
   }
 };
