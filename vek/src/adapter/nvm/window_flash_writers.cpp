@@ -119,7 +119,8 @@ VekStatus _VekSerialFlashUsingBarsWriteImageWithSemaphore(AdapterStructure* adap
         WriteFailed(flashOffset + i);
         status = VEK_FLASH_WRITE_FAILED;
       }
-      (void)_VekModuleReleaseFlashOwnership(adapter);  // given back as far as it goes; the write failed
+      (void)_VekModuleReleaseFlashOwnership(
+          adapter);  // given back as far as it goes; the write failed
       return status;
     }
   }
