@@ -919,13 +919,12 @@ VekStatus _VekPondoCalculateEepromChecksum(VekAdapterHandle handle, uint16_t* ch
 
 VekStatus _VekPondoUpdateEepromChecksum(VekAdapterHandle handle) {
   if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  if (pondo_update_eeprom_checksum(_VekPondoHw(handle)) == 0) return VEK_TIMEOUT_ERROR;
-  // The checksum word is written by the shared code: read back against the
-  // sum of the words it covers.
+  // The shared code's update (the sum of the words before the checksum word,
+  // then the word written), through the word write that reads back.
   uint16_t checksum = 0;
   VekStatus status = _VekPondoCalculateEepromChecksum(handle, &checksum);
   if (status != VEK_SUCCESS) return status;
-  return _VekVerifyEepromWords(handle, PONDO_EEPROM_CHECKSUM_WORD, 1, &checksum);
+  return _VekPondoWriteEeprom16(handle, PONDO_EEPROM_CHECKSUM_WORD, checksum);
 }
 
 VekStatus _VekPondoWriteEepromImage(VekAdapterHandle handle, uint16_t* image, uint32_t wordCount,
