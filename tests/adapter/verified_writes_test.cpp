@@ -17,6 +17,7 @@
 #include "emulator/nic/common/nic_function.h"
 #include "emulator/platform/pci_model.h"
 #include "vek.h"
+#include "vek/src/adapter/adapter_interface.h"
 
 namespace vektest {
 namespace {
@@ -147,6 +148,36 @@ TEST_P(VerifiedFlashRegionTest, ARegionOverBytesThatWereNotErasedFails) {
 INSTANTIATE_TEST_SUITE_P(
     Ta04, VerifiedFlashRegionTest,
     ::testing::Values(Board{"ta04", "nic.tervo=tervo-ta04-copper@00:04.0", 4, 0x1001C}),
+    [](const ::testing::TestParamInfo<Board>& info) { return std::string(info.param.name); });
+
+// The region writers of their own (the ta05's through its firmware, the
+// Sulto's): with the erase answering success and clearing nothing, a region
+// programmed over the bytes of an earlier one does not read back, and the
+// write fails.
+VekStatus ErasesNothing(VekAdapterHandle, uint32_t, uint32_t) { return VEK_SUCCESS; }
+
+using OwnRegionWriterTest = VerifiedWritesTest;
+
+TEST_P(OwnRegionWriterTest, ARegionOverBytesThatWereNotErasedFails) {
+  constexpr uint32_t kOffset = 0x10000;
+  std::vector<uint8_t> first(256, 0x5A);
+  std::vector<uint8_t> region(256);
+  for (uint32_t i = 0; i < region.size(); ++i) region[i] = static_cast<uint8_t>(i * 7 + 3);
+  ASSERT_EQ(VekWriteFlashRegion(handle_, first.data(), 256, kOffset, nullptr), VEK_SUCCESS);
+
+  auto erase = handle_->Functions.EraseFlashRegion;
+  handle_->Functions.EraseFlashRegion = ErasesNothing;
+  EXPECT_EQ(VekWriteFlashRegion(handle_, region.data(), 256, kOffset, nullptr),
+            VEK_FLASH_WRITE_FAILED);
+  handle_->Functions.EraseFlashRegion = erase;
+
+  EXPECT_EQ(VekWriteFlashRegion(handle_, region.data(), 256, kOffset, nullptr), VEK_SUCCESS);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, OwnRegionWriterTest,
+    ::testing::Values(Board{"ta05", "nic.tervo=tervo-ta05-copper@00:04.0", 4, 0},
+                      Board{"sulto", "nic.sulto=sulto-pf@00:04.0", 4, 0}),
     [](const ::testing::TestParamInfo<Board>& info) { return std::string(info.param.name); });
 
 }  // namespace
