@@ -27,6 +27,7 @@ struct Board {
   const char* setting;  // the board, placed by the settings
   uint8_t device;       // on bus 0, function 0
   uint32_t stuck;       // the register that carries the write
+  bool helper = false;  // the platform layer with the helper driver
 };
 
 void PrintTo(const Board& board, std::ostream* out) { *out << board.name; }
@@ -35,9 +36,14 @@ class VerifiedWritesTest : public ::testing::TestWithParam<Board> {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(emu::BuildScenario(platform_, "reference", {GetParam().setting}, &error)) << error;
+    std::vector<std::string> settings = {GetParam().setting};
+    if (GetParam().helper) {
+      settings.push_back("helper.installed=1");
+      settings.push_back("helper.loaded=1");
+    }
+    ASSERT_TRUE(emu::BuildScenario(platform_, "reference", settings, &error)) << error;
     session_ = std::make_unique<emu::EmulatorSession>(platform_);
-    ASSERT_EQ(VekInitializeOsEx(0x101), VEK_SUCCESS);
+    ASSERT_EQ(VekInitializeOsEx(GetParam().helper ? 0 : 0x101), VEK_SUCCESS);
     DeviceLocation at = {};
     at.DeviceFunction = VEK_DEVICE_FUNCTION(GetParam().device, 0);
     ASSERT_EQ(VekInitializeAdapter(at, nullptr, &handle_,
@@ -179,6 +185,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Board{"ta05", "nic.tervo=tervo-ta05-copper@00:04.0", 4, 0},
                       Board{"sulto", "nic.sulto=sulto-pf@00:04.0", 4, 0}),
     [](const ::testing::TestParamInfo<Board>& info) { return std::string(info.param.name); });
+
+// Module 7's SPI engine programs an image a dword at a time and skips the
+// dwords that are erased already; under flag 1 (the caller erased the part)
+// nothing is erased first. Over the bytes of an earlier image the erased
+// dwords stay as they were, every command ends without an error, and only
+// the image read back shows it.
+using SpiImageTest = VerifiedWritesTest;
+
+TEST_P(SpiImageTest, AnImageOverAPartThatWasNotErasedFails) {
+  std::vector<uint8_t> image(0x1000);
+  for (uint32_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 13 + 1);
+  // Flag 2: the image's own addresses, nothing carried over from the flash.
+  ASSERT_EQ(VekWriteFlashImageEx(handle_, image.data(), 0x1000, 2, nullptr), VEK_SUCCESS);
+  std::vector<uint8_t> erased(0x1000, 0xFF);
+  EXPECT_EQ(VekWriteFlashImageEx(handle_, erased.data(), 0x1000, 3, nullptr),
+            VEK_FLASH_WRITE_FAILED);
+  EXPECT_EQ(VekWriteFlashImageEx(handle_, erased.data(), 0x1000, 2, nullptr), VEK_SUCCESS);
+}
+
+INSTANTIATE_TEST_SUITE_P(Brisa, SpiImageTest,
+                         ::testing::Values(Board{"brisa_spi", "nic.brisa=spi@00:08.0", 8, 0, true}),
+                         [](const ::testing::TestParamInfo<Board>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace vektest
