@@ -4,11 +4,13 @@
 // test, the empty slot, then the operation with the arguments unchanged (a
 // NULL record, a virtual function's parent that is not open, answers as a
 // bad handle; a live record is the caller's to hand in).
-// Nothing is traced or locked, and the record is not touched.
+// Nothing is traced or locked, and the record is not touched. The region
+// writes are read back before they answer success (slot_read_back.h).
 
 #include <string_view>
 
 #include "vek/src/adapter/adapter_interface.h"
+#include "vek/src/adapter/nvm/slot_read_back.h"
 
 namespace {
 // Whether a row's result is a status (a value reader answers its default
@@ -18,21 +20,23 @@ constexpr bool IsStatus(std::string_view type) { return type == "VekStatus"; }
 constexpr int kStopAdapterSlot = 45;
 }  // namespace
 
+#define VEK_SLOT_ARGUMENTS(...) __VA_ARGS__
+
 #define VEK_GONE_RESULT(ret, badHandle) \
   (IsStatus(#ret) ? (ret)(VEK_CANNOT_ACCESS_REGISTERS) : (ret)(badHandle))
 
-#define VEK_SLOT_DEFINE_VEK_RULE(number, operation, ret, params, args, name, badHandle, test, \
-                                 testResult, empty)                                           \
-  ret _VekModule##operation params {                                                          \
-    if (handle == nullptr) return (ret)(badHandle);                                           \
-    if (test) return (ret)(testResult);                                                       \
-    if (handle->Functions.operation == nullptr) return (ret)(empty);                          \
-    return handle->Functions.operation args;                                                  \
-  }                                                                                           \
-  ret name params {                                                                           \
-    if (!VEK_HANDLE_VALID(handle)) return (ret)(badHandle);                                   \
-    VEK_GUARDED_RETURN(handle, (number) == kStopAdapterSlot, VEK_GONE_RESULT(ret, badHandle), \
-                       _VekModule##operation args);                                           \
+#define VEK_SLOT_DEFINE_VEK_RULE(number, operation, ret, params, args, name, badHandle, test,  \
+                                 testResult, empty)                                            \
+  ret _VekModule##operation params {                                                           \
+    if (handle == nullptr) return (ret)(badHandle);                                            \
+    if (test) return (ret)(testResult);                                                        \
+    if (handle->Functions.operation == nullptr) return (ret)(empty);                           \
+    return VekSlotReadBack<number>::Run(handle->Functions.operation, VEK_SLOT_ARGUMENTS args); \
+  }                                                                                            \
+  ret name params {                                                                            \
+    if (!VEK_HANDLE_VALID(handle)) return (ret)(badHandle);                                    \
+    VEK_GUARDED_RETURN(handle, (number) == kStopAdapterSlot, VEK_GONE_RESULT(ret, badHandle),  \
+                       _VekModule##operation args);                                            \
   }
 #define VEK_SLOT_DEFINE_VEK_OWN(...)
 #define VEK_SLOT_DEFINE_VEK_NONE(...)
