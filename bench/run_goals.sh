@@ -9,7 +9,7 @@
 set -u
 benchmarks="quarn_admin_queue brisa_flash selka_eeprom_transmit tervo_traffic platform_setup
   ecam_locate quarn_nvm_update tervo_nvm tervo_flash gelda_vf gelda_generations gelda_traffic
-  gelda_loopback gelda_virtual_time adapter_dispatch emulator_memory"
+  gelda_loopback gelda_virtual_time adapter_dispatch emulator_memory nvm_read_back"
 # The fuzz targets' inputs a second (bench/fuzz_speed.cpp), one per target.
 for src in "$(dirname "$0")"/../fuzz/targets/*.cpp; do
   benchmarks="$benchmarks fuzz_$(basename "$src" .cpp)"

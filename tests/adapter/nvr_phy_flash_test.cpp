@@ -1,7 +1,8 @@
 // The flash of an external PHY through its NVR interface, over the shared
 // model of such a PHY on the test adapter's management bus: sizing by id,
-// bytes and words, images page by page, erase, the buffer part, the PHY's
-// reset and the time-outs, with ownership given back on every path.
+// bytes and words, images page by page and read back, erase, the buffer
+// part, the PHY's reset and the time-outs, with ownership given back on
+// every path.
 
 #include "tests/adapter/nvm_fixture.h"
 
@@ -151,6 +152,21 @@ TEST_F(NvrPhyFlashTest, AnImageReadsBackInFourByteSteps) {
   EXPECT_EQ(buffer[998], 0xEE) << "nothing at or past the length";
   EXPECT_EQ(nvr->Count(0x800B), 250u);
   EXPECT_EQ(gProgress, (std::vector<uint8_t>{0, 25, 51, 76, 100}));
+  ExpectGivenBack();
+}
+
+// Programming only clears bits: without the erase, over cells left at zero,
+// every page step ends as usual and only the image read back shows it. The
+// same image takes with the erase.
+TEST_F(NvrPhyFlashTest, AnImageOverCellsThatWereNotErasedFails) {
+  nvr = AddNvrPhy(emu::SpiNorPreset("ef4015"));
+  std::vector<uint8_t> image = Pattern(300, 3);
+  nvr->flash.array.Load(200, {0x00});
+  EXPECT_EQ(VekWritePhyFlashImage(handle, image.data(), 300, 0, nullptr), VEK_FLASH_WRITE_FAILED);
+  EXPECT_EQ(nvr->flash.array.Read(200), 0x00);
+  ExpectGivenBack();
+  EXPECT_EQ(VekWritePhyFlashImage(handle, image.data(), 300, 1, nullptr), VEK_SUCCESS);
+  EXPECT_EQ(Content(300), image);
   ExpectGivenBack();
 }
 

@@ -97,16 +97,25 @@ TEST_F(PhyEepromTest, AnImageWriteMarksByteZeroInvalidUntilTheEnd) {
   std::vector<uint8_t> image(1000);
   for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i + 1);
   ASSERT_EQ(VekWritePhyEepromImage(handle, image.data(), 1000, 0, Progress), VEK_SUCCESS);
-  ASSERT_EQ(model->log.size(), 1001u);
-  EXPECT_EQ(model->log.front().address, 0);
-  EXPECT_EQ(model->log.front().data, 0) << "byte 0 zeroed first";
-  for (uint16_t i = 1; i < 1000; ++i) EXPECT_EQ(model->log[i].address, i);
-  EXPECT_EQ(model->log.back().address, 0);
-  EXPECT_EQ(model->log.back().data, 1) << "and written last";
+  std::vector<PhyEepromCommand> writes, reads;
+  for (const PhyEepromCommand& c : model->log) (c.write ? writes : reads).push_back(c);
+  ASSERT_EQ(writes.size(), 1001u);
+  EXPECT_EQ(writes.front().address, 0);
+  EXPECT_EQ(writes.front().data, 0) << "byte 0 zeroed first";
+  for (uint16_t i = 1; i < 1000; ++i) EXPECT_EQ(writes[i].address, i);
+  EXPECT_EQ(writes.back().address, 0);
+  EXPECT_EQ(writes.back().data, 1) << "and written last";
+  // Every byte read back: bytes 1 on before byte 0 is written, byte 0 after.
+  ASSERT_EQ(reads.size(), 1000u);
+  EXPECT_EQ(reads.front().address, 1);
+  EXPECT_EQ(reads.back().address, 0);
+  EXPECT_EQ(model->log[model->log.size() - 2].address, 0);
+  EXPECT_TRUE(model->log[model->log.size() - 2].write);
   EXPECT_EQ(std::vector<uint8_t>(model->eeprom.begin(), model->eeprom.begin() + 1000), image);
   EXPECT_EQ(gProgress, (std::vector<uint8_t>{25, 51, 76, 100}));
-  EXPECT_EQ(phy->flashAcquisitions, 2u) << "given back once, after byte 512";
-  EXPECT_EQ(phy->flashReleases, 2u);
+  EXPECT_EQ(phy->flashAcquisitions, 3u)
+      << "given back after byte 512 of the write and of the read-back";
+  EXPECT_EQ(phy->flashReleases, 3u);
   EXPECT_EQ(model->regs[0x0011], 0);
   EXPECT_EQ(model->regs[0x0014], 0xD232);
   EXPECT_EQ(model->reloads, 1u);
@@ -132,6 +141,29 @@ TEST_F(PhyEepromTest, AFailedImageWriteStillCleansUp) {
   EXPECT_EQ(_VekCortinaWritePhyEepromImage(handle, image.data(), 0, 0, nullptr),
             VEK_INVALID_PARAMETER);
   EXPECT_TRUE(model->log.empty());
+}
+
+// A write command that ends without storing its byte: the image fails with
+// the write's failure and is not reloaded, whether the byte is one of the
+// body (byte 0 then stays blank, the image invalid) or byte 0 itself.
+TEST_F(PhyEepromTest, AnImageWithAByteThatDidNotTakeFails) {
+  std::shared_ptr<emu::EepromPhy> model = AddEepromPhyOnI2c(0xBE);
+  std::vector<uint8_t> image(1000, 0x11);
+  model->eeprom[0] = 0x5A;
+  model->unwritable = {700};
+  EXPECT_EQ(VekWritePhyEepromImage(handle, image.data(), 1000, 0, nullptr),
+            VEK_EEPROM_WRITE_FAILURE);
+  EXPECT_EQ(model->eeprom[0], 0) << "the image stays marked invalid";
+  EXPECT_EQ(model->regs[0x0011], 0);
+  EXPECT_EQ(model->regs[0x0014], 0xD232);
+  EXPECT_EQ(phy->flashAcquisitions, phy->flashReleases);
+
+  model->unwritable = {0};
+  EXPECT_EQ(VekWritePhyEepromImage(handle, image.data(), 1000, 0, nullptr),
+            VEK_EEPROM_WRITE_FAILURE);
+  EXPECT_EQ(model->eeprom[700], 0x11);
+  EXPECT_EQ(model->reloads, 0u);
+  EXPECT_EQ(phy->flashAcquisitions, phy->flashReleases);
 }
 
 TEST_F(PhyEepromTest, AnImageReadGivesOwnershipBackEvery512Bytes) {

@@ -1,7 +1,8 @@
 // Module 5's whole-flash programming without the firmware's NVM commands:
 // onto an erased flash, over an image already in the flash (addresses kept,
 // checksum recomputed from the flash), without the erase, and the checksum
-// of a flash whose banks are both marked valid.
+// of a flash whose banks are both marked valid. An image is read back
+// before the write answers.
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,15 @@ uint16_t Word(const std::vector<uint8_t>& f, uint32_t bank, uint32_t word) {
 
 class QuarnBlankProgramming : public QuarnAdapterTest {
  public:
-  // A blank-mode controller whose flash holds `inFlash` (empty: erased).
-  void OpenBlank(const std::vector<uint8_t>& inFlash) {
-    emu::QuarnControllerConfig config = QuarnOf(QUARN_DEV_QA01_1572);
-    config.blankNvm = true;
+  // A blank-mode controller whose flash holds `inFlash` (empty: erased);
+  // a qa05 programs its flash raw under a debug firmware.
+  void OpenBlank(const std::vector<uint8_t>& inFlash, uint16_t deviceId = QUARN_DEV_QA01_1572) {
+    emu::QuarnControllerConfig config = QuarnOf(deviceId);
+    if (deviceId == QUARN_DEV_QA01_1572) {
+      config.blankNvm = true;
+    } else {
+      config.debugFirmware = true;
+    }
     config.image = inFlash;
     ASSERT_EQ(Open(config, kOwnQueue), VEK_SUCCESS);
   }
@@ -41,6 +47,7 @@ class QuarnBlankProgramming : public QuarnAdapterTest {
     return VekWriteFlashImageEx(handle, image.data(), static_cast<uint32_t>(image.size()), flags,
                                 nullptr);
   }
+  void WriteOverAByteNotErased(uint16_t deviceId);
   std::vector<uint8_t> Lan0() {
     std::vector<uint8_t> mac(6, 0);
     EXPECT_EQ(VekReadMacAddressFromEepromByIndex(handle, 4, mac.data(), 0), VEK_SUCCESS);
@@ -77,20 +84,31 @@ TEST_F(QuarnBlankProgramming, AnImageOverAnImageKeepsTheAddressesAndTheChecksum)
   EXPECT_EQ(quarn->Flash(), sent);
 }
 
-TEST_F(QuarnBlankProgramming, WithoutTheEraseTheFlashKeepsWhatTheImageLeavesAt0xFF) {
+// Flag 0x1 says the caller erased the flash: the image's 0xFF bytes are not
+// written. Over a byte that was not erased the image does not read back and
+// the write fails, on the qa01's EMP writer and on the qa05's SPI writer;
+// with the erase it takes.
+void QuarnBlankProgramming::WriteOverAByteNotErased(uint16_t deviceId) {
   std::vector<uint8_t> old(0x400000, 0xFF);
   old[0x300000] = 0x12;  // 0xFF in every built image
   old[0x300001] = 0x34;
-  OpenBlank(old);
+  OpenBlank(old, deviceId);
   std::vector<uint8_t> image = Image(5, 0x40);
   ASSERT_EQ(image[0x300000], 0xFF);
-  ASSERT_EQ(Write(image, 0x1), VEK_SUCCESS);
+  EXPECT_EQ(Write(image, 0x1), VEK_FLASH_WRITE_FAILED);
   EXPECT_EQ(quarn->Flash()[0x300000], 0x12) << "0xFF bytes are not written";
   EXPECT_EQ(quarn->Flash()[0x10], image[0x10]);
-  // With the erase they are 0xFF.
   ASSERT_EQ(Write(image, 0), VEK_SUCCESS);
   EXPECT_EQ(quarn->Flash()[0x300000], 0xFF);
   EXPECT_EQ(quarn->Flash()[0x300001], 0xFF);
+}
+
+TEST_F(QuarnBlankProgramming, AnImageOverAByteNotErasedFailsOnTheQa01) {
+  WriteOverAByteNotErased(QUARN_DEV_QA01_1572);
+}
+
+TEST_F(QuarnBlankProgramming, AnImageOverAByteNotErasedFailsOnTheQa05) {
+  WriteOverAByteNotErased(QUARN_DEV_QA04_374C);
 }
 
 TEST_F(QuarnBlankProgramming, TheChecksumOfTheActiveBankSkipsTheTwoAreas) {

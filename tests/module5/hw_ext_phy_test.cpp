@@ -770,21 +770,32 @@ TEST_F(IdentityTest, CortinaDiscoveryTriesTheBusesFromThePortsEnd) {
   ExpectNothingHeld();
 }
 
-TEST_F(IdentityTest, CortinaImageOfOneByteAndLengthsRefused) {
+TEST_F(IdentityTest, CortinaImageOfOneByteALostByteAndLengthsRefused) {
   Open(QuarnDevice(QUARN_DEV_QA04_37D3), VEK_ADAPTER_INIT_FLASH);
   BringUp();
   ASSERT_EQ(_VekQuarnCortinaDetectI2CPhyEeprom(handle), VEK_SUCCESS);
   layer->i2cPhy->log.clear();
   uint8_t image[1] = {0x77};
   ASSERT_EQ(_VekQuarnCortinaWritePhyEepromImage(handle, image, 1, 0, nullptr), VEK_SUCCESS);
-  ASSERT_EQ(layer->i2cPhy->log.size(), 2u);
+  // Byte 0 blanked, written, and read back.
+  ASSERT_EQ(layer->i2cPhy->log.size(), 3u);
   EXPECT_TRUE(layer->i2cPhy->log[0].write);
   EXPECT_EQ(layer->i2cPhy->log[0].data, 0x00);
   EXPECT_EQ(layer->i2cPhy->log[1].data, 0x77);
+  EXPECT_FALSE(layer->i2cPhy->log[2].write);
   EXPECT_EQ(layer->i2cPhy->eeprom[0], 0x77);
   EXPECT_EQ(layer->i2cPhy->regs[17], 0);
   EXPECT_EQ(layer->i2cPhy->regs[20], 0xD232);
   EXPECT_EQ(layer->i2cPhy->reloads, 1u);
+  // A byte whose write ends without storing it fails the image, which
+  // stays marked invalid.
+  std::vector<uint8_t> body(16, 0x11);
+  layer->i2cPhy->unwritable = {9};
+  EXPECT_EQ(_VekQuarnCortinaWritePhyEepromImage(handle, body.data(), 16, 0, nullptr),
+            VEK_EEPROM_WRITE_FAILURE);
+  EXPECT_EQ(layer->i2cPhy->eeprom[0], 0x00);
+  EXPECT_EQ(layer->i2cPhy->regs[17], 0);
+  layer->i2cPhy->unwritable.clear();
   EXPECT_EQ(_VekQuarnCortinaWritePhyEepromImage(handle, image, 0, 0, nullptr),
             VEK_INVALID_PARAMETER);
   std::vector<uint8_t> big(0x10001);

@@ -5,6 +5,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "tests/module7/brisa_fixture.h"
 
 namespace brisatest {
@@ -178,9 +180,11 @@ TEST_F(SpiTest, TheImageWriterKeepsTheAdaptersAddressesAndRewritesTheChecksum) {
   ASSERT_EQ(_VekBrisaSpiWriteFlashImageEx(handle, raw.data(), 0x200000, 2, nullptr), VEK_SUCCESS);
   EXPECT_EQ(device->flash(), raw);
 
-  // An erased-looking image writes nothing; an image larger than the part
-  // is refused before anything is erased.
+  // An erased-looking image writes nothing on a part that is erased there
+  // (flag bit 0: the caller erased it; what it holds is read back); an image
+  // larger than the part is refused before anything is erased.
   std::vector<uint8_t> erased(0x1000, 0xFF);
+  std::fill(device->flash().begin(), device->flash().begin() + 0x1000, 0xFF);
   uint32_t writes = device->spiCommands[1];
   progress.clear();
   ASSERT_EQ(_VekBrisaSpiWriteFlashImageEx(handle, erased.data(), 0x1000, 3, Progress), VEK_SUCCESS);

@@ -37,7 +37,7 @@ bool EepromPhy::Write16(uint16_t reg, uint16_t value) {
     PhyEepromCommand c{value == 2, address, 0};
     if (c.write) {
       c.data = static_cast<uint8_t>(regs[0x5009]);
-      eeprom[at] = c.data;
+      if (unwritable.count(address) == 0) eeprom[at] = c.data;
     } else {
       c.data = eeprom[at];
       regs[0x5008] = c.data;

@@ -11,12 +11,14 @@
 //   0x5006  bit 0 done, a virtual time after the command
 //   0x5007  EEPROM byte address; 0x5008 read data; 0x5009 write data
 //
-// Faults: the done bit never comes; accesses fail after a number of them.
+// Faults: the done bit never comes; accesses fail after a number of them;
+// bytes whose write commands end without storing anything.
 #pragma once
 
 #include <stdint.h>
 
 #include <map>
+#include <set>
 #include <vector>
 
 #include "emulator/core/clock.h"
@@ -59,6 +61,7 @@ class EepromPhy : public RegisterDevice16, public MdioDevice {
   uint64_t doneNs = 200000;
   bool doneNever = false;
   int64_t failAfterAccesses = -1;
+  std::set<uint16_t> unwritable;      // bytes whose writes end without storing
   std::map<uint16_t, uint16_t> regs;  // storage of the other registers
   std::vector<PhyEepromCommand> log;
   uint64_t reloads = 0;

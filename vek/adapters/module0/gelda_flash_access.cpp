@@ -328,6 +328,10 @@ VekStatus _VekGeldaGa45WriteFlashImage(VekAdapterHandle handle, uint8_t* image, 
     }
   }
   memcpy(buffer + kNvmFlashBytes, image, size);
+  // Not read back here: the library's image writer reads every byte of the
+  // range back on each of its roads (the window writer and the parallel
+  // writers byte by byte, the bit-banged writer in one pass after), the
+  // NVM's 8 KiB included, and fails with VEK_FLASH_WRITE_FAILED.
   VekStatus status = VekGenericWriteFlashImage(handle, buffer, size + kNvmFlashBytes, progress);
   _VekGeldaFreeMemory(buffer);
   return status;

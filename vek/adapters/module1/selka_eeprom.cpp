@@ -231,7 +231,11 @@ VekStatus _VekSelkaWriteEeprom16(VekAdapterHandle handle, uint32_t word, uint16_
                         static_cast<unsigned>(word));
     return VEK_CANNOT_ACCESS_REGISTERS;
   }
-  return VEK_SUCCESS;
+  // The part acknowledges a cycle whatever reached it (a control register
+  // that drops writes still shows it done): only the word read back tells.
+  // Every write of the module comes through here, so the framework does not
+  // read the word again (EepromWritesReadBack).
+  return _VekVerifyEepromWords(handle, word, 1, &value);
 }
 
 VekStatus _VekSelkaCalculateEepromChecksum(VekAdapterHandle handle, uint16_t* checksum) {

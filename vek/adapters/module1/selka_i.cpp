@@ -721,6 +721,8 @@ VekStatus _VekSelkaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
       _VekSelkaAllocate(sizeof(SelkaAdapterInterface), __LINE__));
   if (block == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
   adapter->ModuleBlock = block;
+  // The EEPROM word write reads back what it stored itself.
+  adapter->EepromWritesReadBack = 1;
   if (_VekSelkaSetMacIdFromPci(adapter) != VEK_SUCCESS) {
     VekMaskedDebugPrint(SELKA_TRACE_INIT | SELKA_TRACE_ERROR,
                         "Device not supported by Selka interface\n");

@@ -292,6 +292,8 @@ VekStatus _VekPondoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
       static_cast<PondoAdapterInterface*>(_VekPondoAllocate(PONDO_PRIVATE_BLOCK_BYTES, __LINE__));
   if (block == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
   adapter->ModuleBlock = block;
+  // The EEPROM word write reads back what it stored itself.
+  adapter->EepromWritesReadBack = 1;
   if (_VekPondoSetMacIdFromPci(adapter) != VEK_SUCCESS) {
     DropEarly(adapter, false);
     return VEK_ADAPTER_INIT_FAILED;
@@ -895,7 +897,10 @@ VekStatus _VekPondoWriteEeprom16(VekAdapterHandle handle, uint32_t word, uint16_
   if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
   if (word >= PONDO_EEPROM_WORDS) return VEK_EEPROM_BAD_INDEX;
   if (pondo_write_eeprom(_VekPondoHw(handle), word, value) == 0) return VEK_TIMEOUT_ERROR;
-  return VEK_SUCCESS;
+  // The write cycle's end is seen on the data-out line whatever reached the
+  // part: only the word read back tells (the framework does not read it
+  // again, EepromWritesReadBack).
+  return _VekVerifyEepromWords(handle, word, 1, &value);
 }
 
 VekStatus _VekPondoCalculateEepromChecksum(VekAdapterHandle handle, uint16_t* checksum) {
@@ -912,8 +917,12 @@ VekStatus _VekPondoCalculateEepromChecksum(VekAdapterHandle handle, uint16_t* ch
 
 VekStatus _VekPondoUpdateEepromChecksum(VekAdapterHandle handle) {
   if (!Valid(handle)) return VEK_INVALID_ADAPTER_HANDLE;
-  if (pondo_update_eeprom_checksum(_VekPondoHw(handle)) == 0) return VEK_TIMEOUT_ERROR;
-  return VEK_SUCCESS;
+  // The shared code's update (the sum of the words before the checksum word,
+  // then the word written), through the word write that reads back.
+  uint16_t checksum = 0;
+  VekStatus status = _VekPondoCalculateEepromChecksum(handle, &checksum);
+  if (status != VEK_SUCCESS) return status;
+  return _VekPondoWriteEeprom16(handle, PONDO_EEPROM_CHECKSUM_WORD, checksum);
 }
 
 VekStatus _VekPondoWriteEepromImage(VekAdapterHandle handle, uint16_t* image, uint32_t wordCount,

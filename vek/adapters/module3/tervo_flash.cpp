@@ -596,6 +596,36 @@ VekStatus _VekTervoHostIfReadFlashImage(VekAdapterHandle handle, uint8_t* image,
                                       progress);
 }
 
+namespace {
+
+// The region read back through the firmware, a chunk per command as it was
+// written (the dispatch would read it a dword per command), the bytes after
+// the last whole word one by one.
+VekStatus ReadBackRegion(VekAdapterHandle handle, const uint8_t* buffer, uint32_t size,
+                         uint32_t offset) {
+  uint32_t whole = size & ~3u;
+  uint32_t* stored = static_cast<uint32_t*>(TERVO_ALLOCATE(whole + 4));
+  if (stored == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
+  VekStatus status = whole != 0
+                         ? _VekTervoHostIfReadFlashData(handle, offset, whole, stored, nullptr)
+                         : VEK_SUCCESS;
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(stored);
+  for (uint32_t i = whole; status == VEK_SUCCESS && i < size; ++i) {
+    status = _VekTervoHostIfReadFlash8(handle, offset + i, &bytes[i]);
+  }
+  for (uint32_t i = 0; status == VEK_SUCCESS && i < size; ++i) {
+    if (bytes[i] != buffer[i]) {
+      VekMaskedDebugPrint(0x880000, "Flash byte 0x%X reads back 0x%02X after 0x%02X was written\n",
+                          offset + i, bytes[i], buffer[i]);
+      status = VEK_FLASH_WRITE_FAILED;
+    }
+  }
+  TERVO_FREE(stored);
+  return status;
+}
+
+}  // namespace
+
 VekStatus _VekTervoHostIfWriteFlashRegion(VekAdapterHandle handle, uint8_t* buffer, uint32_t size,
                                           uint32_t offset, VekProgressCallback progress) {
   uint32_t flashSize = 0;
@@ -623,8 +653,11 @@ VekStatus _VekTervoHostIfWriteFlashRegion(VekAdapterHandle handle, uint8_t* buff
     memcpy(&tail, buffer + whole, size - whole);
     status = _VekTervoHostIfWriteFlashData(handle, offset + whole, size - whole, &tail, nullptr);
   }
-  if (status != VEK_SUCCESS) VekMaskedDebugPrint(0x880000, "Flash region cannot be written\n");
-  return status;
+  if (status != VEK_SUCCESS) {
+    VekMaskedDebugPrint(0x880000, "Flash region cannot be written\n");
+    return status;
+  }
+  return ReadBackRegion(handle, buffer, size, offset);
 }
 
 // The flash access slots of ta05 and later: through the firmware, and in the
@@ -642,6 +675,7 @@ void _VekTa05InitFlashFunctions(AdapterStructure* adapter) {
   f.ReadFlashImage = _VekTervoHostIfReadFlashImage;
   f.EraseFlashRegion = _VekTervoHostIfEraseFlashRegion;
   f.WriteFlashRegion = _VekTervoHostIfWriteFlashRegion;
+  adapter->FlashRegionWritesReadBack = 1;  // the region writer reads back in chunks
   f.FlashWriteEnable = _VekFlswFlashWriteEnable;
   f.FlashWriteDisable = _VekFlswFlashWriteDisable;
   // The NVM modules; images through the firmware in mode 0 (and always on

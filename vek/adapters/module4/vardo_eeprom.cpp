@@ -44,6 +44,28 @@ VekStatus WaitForCommand(VekAdapterHandle handle, uint32_t bit, uint32_t* comman
   return VEK_TIMEOUT_ERROR;
 }
 
+// The read-back of a word write. The data register still holds the word
+// just written, so a read command the card never ran would hand it back as
+// if it had been read: the register is loaded with the word's complement
+// first, and only a read that really ran brings the written word back.
+// This is the module's own read-back (the framework does not read the
+// words again, EepromWritesReadBack).
+VekStatus ReadBack(VekAdapterHandle handle, uint32_t word, uint16_t written) {
+  VekStatus status =
+      _VekModuleWriteMacRegister32(handle, VARDO_EEPROM_DATA, static_cast<uint16_t>(~written));
+  if (status != VEK_SUCCESS) return status;
+  uint16_t stored = 0;
+  status = _VekVardoReadEeprom16(handle, word, &stored);
+  if (status != VEK_SUCCESS) return status;
+  if (stored != written) {
+    VekMaskedDebugPrint(kEepromMask | VEK_DEBUG_ERROR,
+                        "Word 0x%04x reads back 0x%04x after 0x%04x was written\n", word, stored,
+                        written);
+    return VEK_EEPROM_WRITE_FAILURE;
+  }
+  return VEK_SUCCESS;
+}
+
 // The section-2 signature, written with the module's own word write.
 VekStatus WriteSectionTwoSignature(VekAdapterHandle handle) {
   uint16_t start = _VekVardoGetEepromSectionStartOffset(handle, 2);
@@ -150,7 +172,7 @@ VekStatus _VekVardoWriteEeprom16(VekAdapterHandle handle, uint32_t word, uint16_
                         command);
     return status;
   }
-  return VEK_SUCCESS;
+  return ReadBack(handle, word, value);
 }
 
 uint16_t _VekVardoGetEepromSectionStartOffset(VekAdapterHandle handle, uint32_t section) {

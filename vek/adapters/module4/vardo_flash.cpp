@@ -234,6 +234,29 @@ VekStatus _VekVardoPollFlashFifoStatus(VekAdapterHandle handle) {
   return WriteStatus(handle);
 }
 
+namespace {
+
+// The read-back of a programmed word. The data register is the road both
+// ways and still holds what the engine last handed over, so it is loaded
+// with the word's complement first: only a read the engine really ran
+// brings the programmed word back.
+VekStatus ReadBack(VekAdapterHandle handle, uint32_t address, uint32_t written) {
+  VekStatus status = _VekModuleWriteMacRegister32(handle, VARDO_FLASH_DATA, ~written);
+  if (status != VEK_SUCCESS) return status;
+  uint32_t stored = 0;
+  status = _VekVardoReadFlash32(handle, address, &stored);
+  if (status != VEK_SUCCESS) return status;
+  if (stored != written) {
+    VekMaskedDebugPrint(kFlashMask | VEK_DEBUG_ERROR,
+                        "Flash dword 0x%06x reads back 0x%08x after 0x%08x was written\n", address,
+                        stored, written);
+    return VEK_FLASH_WRITE_FAILED;
+  }
+  return VEK_SUCCESS;
+}
+
+}  // namespace
+
 VekStatus _VekVardoWriteFlashData(VekAdapterHandle handle, const uint32_t* words,
                                   uint32_t flashOffset, uint32_t wordCount) {
   if (words == nullptr) return VEK_INVALID_PARAMETER;
@@ -248,6 +271,8 @@ VekStatus _VekVardoWriteFlashData(VekAdapterHandle handle, const uint32_t* words
     status = _VekVardoWriteFlashCommand(handle, VARDO_FLASH_PROGRAM, address);
     if (status != VEK_SUCCESS) return status;
     status = _VekVardoPollFlashCmdWorkDone(handle);
+    if (status != VEK_SUCCESS) return status;
+    status = ReadBack(handle, address, words[i]);
     if (status != VEK_SUCCESS) return status;
   }
   return VEK_SUCCESS;

@@ -285,6 +285,9 @@ VekStatus _VekVardoInitializeAdapter(DeviceLocation* location, VEK_DEVICE* devic
   if (vardo == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
   memset(vardo, 0, sizeof(*vardo));
   adapter->ModuleBlock = vardo;
+  // The EEPROM word write reads back what it stored itself (its data
+  // register would fool a plain read-back).
+  adapter->EepromWritesReadBack = 1;
   if (!_VekVardoSetMacTypeFromPci(adapter)) return FailEarly(adapter, VEK_ADAPTER_INIT_FAILED);
 
   if ((initFlags & kFlagCommandRegister) != 0) {

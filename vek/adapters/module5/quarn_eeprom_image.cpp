@@ -250,7 +250,11 @@ VekStatus WriteChunk(VekAdapterHandle handle, uint16_t* image, const uint16_t* c
     }
     status =
         _VekQuarnWaitForNvmUpdateCompletion(handle, 0, 2 * first, static_cast<uint16_t>(2 * words));
-    return _VekFirstFailure(status, _VekModuleReleaseFlashOwnership(handle));
+    status = _VekFirstFailure(status, _VekModuleReleaseFlashOwnership(handle));
+    // The firmware's completion says the command ended, not what the shadow
+    // RAM holds: the chunk is read back.
+    if (status != VEK_SUCCESS) return status;
+    return _VekVerifyEepromWords(handle, first, words, image + first);
   }
 }
 

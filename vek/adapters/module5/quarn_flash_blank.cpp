@@ -16,6 +16,7 @@ namespace {
 constexpr uint32_t kChecksumByte = 126;
 constexpr uint32_t kSkippedArea = 1024;
 constexpr uint32_t kProgressStep = 10000;
+constexpr uint32_t kSpiTransfer = 64;  // the most one qa05 SPI transfer moves
 
 void Report(VekProgressCallback progress, uint64_t percent) {
   if (progress != nullptr) progress(static_cast<uint8_t>(percent));
@@ -74,6 +75,27 @@ VekStatus RefuseOversized(VekAdapterHandle handle, uint32_t size) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "ERROR: Image of 0x%X bytes exceeds the 0x%X-byte flash",
                         size, flash);
     return VEK_FLASH_TOO_SMALL;
+  }
+  return VEK_SUCCESS;
+}
+
+// The qa05 image read back through the SPI controller it was written
+// through, a transfer at a time: 0, VEK_FLASH_WRITE_FAILED for a byte that
+// differs, or the read's failure.
+VekStatus Qa05ReadBack(VekAdapterHandle handle, const uint8_t* image, uint32_t size) {
+  uint8_t stored[kSpiTransfer];
+  for (uint32_t at = 0; at < size; at += kSpiTransfer) {
+    const uint32_t n = size - at < kSpiTransfer ? size - at : kSpiTransfer;
+    VekStatus status = _VekQa05ReadFlash(handle, at, stored, n);
+    if (status != VEK_SUCCESS) return status;
+    for (uint32_t i = 0; i < n; ++i) {
+      if (stored[i] != image[at + i]) {
+        VekMaskedDebugPrint(VEK_DEBUG_FLASH,
+                            "ERROR: Flash byte 0x%X reads back 0x%X after 0x%X was written.",
+                            at + i, stored[i], image[at + i]);
+        return VEK_FLASH_WRITE_FAILED;
+      }
+    }
   }
   return VEK_SUCCESS;
 }
@@ -245,6 +267,12 @@ VekStatus _VekQuarnWriteFlashImageEx(VekAdapterHandle handle, uint8_t* image, ui
   // Writes are disabled again in any case; the first failure is the result.
   written = _VekFirstFailure(written, _VekModuleFlashWriteDisable(handle));
   if (written != VEK_SUCCESS) return written;
+  // The EMP registers say a byte was taken, not what the flash holds (a
+  // byte left at 0xFF over one that was not erased, above all): the image
+  // is read back, a dword at a time through the flash window, before the
+  // checksum is rewritten.
+  written = _VekVerifyFlashRange(handle, 0, image, size, nullptr);
+  if (written != VEK_SUCCESS) return written;
   if (carry) {
     status = _VekQuarnBlankFlashUpdateChecksum(handle);
     if (status != VEK_SUCCESS) {
@@ -305,6 +333,9 @@ VekStatus _VekQa05WriteFlashImageEx(VekAdapterHandle handle, uint8_t* image, uin
                             "ERROR: Flash write failed on offset 0x%X (Status: 0x%X).", at, status);
       }
     }
+    // Each transfer ends when the controller is idle, not when the flash
+    // holds it: the image is read back, the checksum rewritten after.
+    if (status == VEK_SUCCESS) status = Qa05ReadBack(handle, image, size);
     if (status == VEK_SUCCESS) VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Flash write done.");
   }
   if (status == VEK_SUCCESS && carry) {

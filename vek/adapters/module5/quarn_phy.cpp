@@ -321,6 +321,22 @@ void CortinaProgress(VekProgressCallback progress, uint32_t i, uint32_t length) 
   }
 }
 
+// Bytes [from, to) of the EEPROM against the image: 0,
+// VEK_EEPROM_WRITE_FAILURE for a byte that differs, or the read's failure.
+VekStatus CortinaReadBack(VekAdapterHandle handle, const uint8_t* image, uint32_t from,
+                          uint32_t to) {
+  for (uint32_t i = from; i < to; ++i) {
+    uint8_t stored = 0;
+    VekStatus status = _VekCortinaReadPhyEeprom8Unlocked(handle, static_cast<uint16_t>(i), &stored);
+    if (status != VEK_SUCCESS) return status;
+    if (stored != image[i]) {
+      PHY_MSG("PHY EEPROM byte 0x%04X reads back 0x%02X after 0x%02X\n", i, stored, image[i]);
+      return VEK_EEPROM_WRITE_FAILURE;
+    }
+  }
+  return VEK_SUCCESS;
+}
+
 }  // namespace
 
 VekStatus _VekQuarnCortinaReadPhyEepromImage(VekAdapterHandle handle, uint8_t* buffer,
@@ -380,12 +396,16 @@ VekStatus _VekQuarnCortinaWritePhyEepromImage(VekAdapterHandle handle, uint8_t* 
     if (byteStatus != VEK_SUCCESS) break;
     CortinaProgress(progress, i, length);
   }
+  // The done bit says a command ended, not what the part stored: the body
+  // is read back before byte 0 makes the image valid, and byte 0 after.
+  if (byteStatus == VEK_SUCCESS) byteStatus = CortinaReadBack(handle, image, 1, length);
   if (byteStatus == VEK_SUCCESS) {
     status = _VekCortinaWritePhyEeprom8Unlocked(handle, 0, image[0]);
     if (status != VEK_SUCCESS) {
       (void)_VekModuleReleasePhyFlashOwnership(handle);  // teardown: the failure is the result
       return status;
     }
+    byteStatus = CortinaReadBack(handle, image, 0, 1);
   }
   if (progress != NULL) progress(100);
   status = _VekModuleWritePhyRegister16(handle, 17, 0);

@@ -488,7 +488,7 @@ VekStatus _VekSultoUpdateModuleChecksum(VekAdapterHandle handle, uint32_t module
       return status;
     }
     status =
-        _VekSultoWriteFlashRegion(handle, buffer.bytes, SULTO_BASE_CONFIG_SIZE, offset, nullptr);
+        _VekModuleWriteFlashRegion(handle, buffer.bytes, SULTO_BASE_CONFIG_SIZE, offset, nullptr);
   } else if (module == SULTO_MODULE_BASE_CONFIG) {
     bool bankA = true;
     status = _VekSultoIsBankAActive(handle, &bankA);
@@ -500,7 +500,7 @@ VekStatus _VekSultoUpdateModuleChecksum(VekAdapterHandle handle, uint32_t module
     uint16_t checksum = static_cast<uint16_t>(sum + bankSum + SULTO_CHECKSUM_BIAS);
     buffer.bytes[126] = static_cast<uint8_t>(checksum);
     buffer.bytes[127] = static_cast<uint8_t>(checksum >> 8);
-    status = _VekSultoWriteFlashRegion(handle, buffer.bytes, SULTO_BASE_CONFIG_SIZE, 0, nullptr);
+    status = _VekModuleWriteFlashRegion(handle, buffer.bytes, SULTO_BASE_CONFIG_SIZE, 0, nullptr);
   } else if (IsBank(module)) {
     ModuleBuffer base;
     uint16_t baseSum = 0;
@@ -577,7 +577,7 @@ VekStatus _VekSultoSwitchActiveModules(VekAdapterHandle handle, uint32_t target)
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH, "Failed to get Base Configuration Module Offset.\n");
     return status;
   }
-  status = _VekSultoWriteFlashRegion(handle, base.bytes, size, baseOffset, nullptr);
+  status = _VekModuleWriteFlashRegion(handle, base.bytes, size, baseOffset, nullptr);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(SULTO_DEBUG_FLASH,
                         "Failed to write Base Configuration Module with new pointers.\n");

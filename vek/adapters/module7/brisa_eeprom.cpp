@@ -234,6 +234,9 @@ VekStatus _VekBrisaWriteSharedShadowRamImage(VekAdapterHandle handle, uint16_t* 
       status =
           _VekBrisaWaitForNvmUpdateCompletion(handle, 0, start * 2, static_cast<uint16_t>(n * 2));
       status = GiveOwnership(handle, status);
+      // The firmware's completion says the command ended, not what the
+      // shadow RAM holds: the sector is read back.
+      if (status == VEK_SUCCESS) status = _VekVerifyEepromWords(handle, start, n, image + start);
       if (status != VEK_SUCCESS) failure = status;
       continue;
     }
@@ -246,6 +249,7 @@ VekStatus _VekBrisaWriteSharedShadowRamImage(VekAdapterHandle handle, uint16_t* 
       uint32_t word = start + i;
       if (previous != nullptr && previous[word] == image[word]) continue;
       status = _VekBrisaWriteShadowRam16(handle, word, image[word]);
+      if (status == VEK_SUCCESS) status = _VekVerifyEepromWords(handle, word, 1, &image[word]);
       if (status != VEK_SUCCESS && status != VEK_RO_WORD_WRITE_FAILED) {
         failure = status;
         break;

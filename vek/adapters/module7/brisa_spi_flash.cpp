@@ -665,6 +665,10 @@ VekStatus _VekBrisaSpiWriteFlashImageEx(VekAdapterHandle handle, uint8_t* image,
       }
     }
   }
+  // The engine reports a dword taken, not what the part stored: the image
+  // is read back (the erased dwords it skipped included) before the
+  // checksum word changes under it.
+  if (status == VEK_SUCCESS) status = _VekVerifyFlashRange(handle, 0, image, size, nullptr);
   if (status == VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_DEBUG_FLASH, "Flash write done.\n");
     if (had_image && keep_addresses) {

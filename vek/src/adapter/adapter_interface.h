@@ -328,6 +328,10 @@ struct AdapterStructure {
   // controller needs some bits in a given form), so the framework does not
   // read them back again.
   uint8_t EepromWritesReadBack;
+  // Module: its flash region writer reads back what it wrote itself (a
+  // faster road than one flash read per dword), so the dispatch does not
+  // read the region back again.
+  uint8_t FlashRegionWritesReadBack;
 };
 
 // The live records: VEK_MAX_ADAPTERS entries, NULL marking a free one. No

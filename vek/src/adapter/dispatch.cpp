@@ -4,11 +4,13 @@
 // test, the empty slot, then the operation with the arguments unchanged (a
 // NULL record, a virtual function's parent that is not open, answers as a
 // bad handle; a live record is the caller's to hand in).
-// Nothing is traced or locked, and the record is not touched.
+// Nothing is traced or locked, and the record is not touched. The region
+// writes are read back before they answer success (slot_read_back.h).
 
 #include <string_view>
 
 #include "vek/src/adapter/adapter_interface.h"
+#include "vek/src/adapter/nvm/slot_read_back.h"
 
 namespace {
 // Whether a row's result is a status (a value reader answers its default
@@ -36,6 +38,8 @@ inline auto Operation(AdapterStructure* handle, Call&& call) -> decltype(call())
 }
 }  // namespace
 
+#define VEK_SLOT_ARGUMENTS(...) __VA_ARGS__
+
 #define VEK_GONE_RESULT(ret, badHandle) \
   (IsStatus(#ret) ? (ret)(VEK_CANNOT_ACCESS_REGISTERS) : (ret)(badHandle))
 
@@ -45,7 +49,9 @@ inline auto Operation(AdapterStructure* handle, Call&& call) -> decltype(call())
     if (handle == nullptr) return (ret)(badHandle);                                              \
     if (test) return (ret)(testResult);                                                          \
     if (handle->Functions.operation == nullptr) return (ret)(empty);                             \
-    return Operation<number>(handle, [&]() -> ret { return handle->Functions.operation args; }); \
+    return Operation<number>(handle, [&]() -> ret {                                              \
+      return VekSlotReadBack<number>::Run(handle->Functions.operation, VEK_SLOT_ARGUMENTS args); \
+    });                                                                                          \
   }                                                                                              \
   ret name params {                                                                              \
     if (!VEK_HANDLE_VALID(handle)) return (ret)(badHandle);                                      \

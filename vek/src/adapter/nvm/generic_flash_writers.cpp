@@ -17,17 +17,45 @@ const uint32_t kEraseAttempts = 10;
 const uint32_t kSharedImageMinimum = 0x100000;
 const uint32_t kSharedModules = 26;  // modules 0 to 25
 
-// The bit-banged writer of the part's kind.
+// The bytes on the lines against what was written there: the bit-banged
+// writers only wait for the part's busy bit, which a part that took nothing
+// (a write-protected one, lines a stuck register holds) clears as well.
+VekStatus ReadBackOnLines(AdapterStructure* adapter, const uint8_t* buffer, uint32_t length,
+                          uint32_t flashOffset) {
+  if (length == 0) return VEK_SUCCESS;
+  uint8_t* stored = static_cast<uint8_t*>(VEK_ALLOCATE(length));
+  if (stored == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
+  VekStatus status =
+      VekSerialReadFlashImageFromOffset(adapter, length, stored, flashOffset, nullptr, 0);
+  for (uint32_t i = 0; status == VEK_SUCCESS && i < length; ++i) {
+    if (stored[i] != buffer[i]) {
+      VekMaskedDebugPrint(VEK_FLASH_ERROR_TRACE,
+                          "Flash byte 0x%08x reads back 0x%02x after 0x%02x was written\n",
+                          flashOffset + i, stored[i], buffer[i]);
+      status = VEK_FLASH_WRITE_FAILED;
+    }
+  }
+  VEK_FREE(stored);
+  return status;
+}
+
+// The bit-banged writer of the part's kind, and the read-back of what it
+// wrote.
 VekStatus BitBang(AdapterStructure* adapter, uint8_t* buffer, uint32_t length, uint32_t flashOffset,
                   VekProgressCallback progress) {
+  VekStatus status;
   switch (adapter->Flash.Kind) {
     case VEK_FLASH_KIND_STANDARD:
-      return _VekAtmelSerialFlashWriteImage(adapter, buffer, length, flashOffset, progress);
+      status = _VekAtmelSerialFlashWriteImage(adapter, buffer, length, flashOffset, progress);
+      break;
     case VEK_FLASH_KIND_SST:
-      return _VekSstSerialFlashWriteImage(adapter, buffer, length, flashOffset, progress);
+      status = _VekSstSerialFlashWriteImage(adapter, buffer, length, flashOffset, progress);
+      break;
     default:
       return VEK_FLASH_CHIP_NOT_SUPPORTED;
   }
+  if (status != VEK_SUCCESS) return status;
+  return ReadBackOnLines(adapter, buffer, length, flashOffset);
 }
 
 bool HasBitBangWriter(const FlashInfo& flash) {

@@ -3,6 +3,7 @@
 // write the part did not take never answers success.
 
 #include "vek/src/adapter/nvm/flash_engine.h"
+#include "vek/src/adapter/nvm/slot_read_back.h"
 #include "vek/src/linux/library/os_services.h"
 
 VekStatus _VekVerifyEepromWords(AdapterStructure* adapter, uint32_t wordOffset, uint32_t wordCount,
@@ -83,4 +84,9 @@ VekStatus _VekVerifyFlashRange(AdapterStructure* adapter, uint32_t flashOffset,
     done += count;
   }
   return VEK_SUCCESS;
+}
+
+VekStatus _VekReadBackFlashRegion(AdapterStructure* adapter, const uint8_t* buffer, uint32_t size,
+                                  uint32_t offset) {
+  return _VekVerifyFlashRange(adapter, offset, buffer, size, nullptr);
 }

@@ -14,6 +14,7 @@
 // 3,000 polls 10 us apart, then VEK_TIMEOUT_ERROR.
 
 #include "vek/src/adapter/adapter_interface.h"
+#include "vek/src/linux/library/os_services.h"
 
 namespace {
 
@@ -615,16 +616,13 @@ VekStatus _VekWritePhyFlash32(VekAdapterHandle handle, uint32_t offset, uint32_t
 /* Images                                                                   */
 /* ------------------------------------------------------------------------ */
 
-VekStatus _VekAquantiaReadPhyFlashImage(VekAdapterHandle handle, uint8_t* buffer, uint32_t length,
-                                        VekProgressCallback progress) {
-  ENTERING();
-  VekStatus status = VekAcquirePhyFlashOwnership(handle);
-  if (status != VEK_SUCCESS) {
-    Error("Waiting for NVR interface timeout.\n");
-    (void)VekReleasePhyFlashOwnership(handle);  // as far as it goes; the acquire failed
-    return status;
-  }
-  status = _VekAquantiaChangePhyNvrConfig(handle, 4, 1, 3);
+namespace {
+
+// [0, length) of the flash into buffer, four bytes a command, the address
+// moving on by itself; the caller holds the flash.
+VekStatus ReadFromStart(VekAdapterHandle handle, uint8_t* buffer, uint32_t length,
+                        VekProgressCallback progress) {
+  VekStatus status = _VekAquantiaChangePhyNvrConfig(handle, 4, 1, 3);
   if (status == VEK_SUCCESS) {
     status = _VekAquantiaSetPhyFlashOffset(handle, 0);
     if (status != VEK_SUCCESS) Error("Can't set required offset for write.\n");
@@ -648,6 +646,41 @@ VekStatus _VekAquantiaReadPhyFlashImage(VekAdapterHandle handle, uint8_t* buffer
     }
     if (i % 256 == 0 && progress != nullptr) progress(Percent(i, length));
   }
+  return status;
+}
+
+// The image against what the flash holds now: the page steps end when the
+// interface is idle, not when the part has taken the bytes (a part that was
+// not erased keeps its zeros). 0, VEK_FLASH_WRITE_FAILED for a byte that
+// differs, or the read's failure.
+VekStatus ReadBackImage(VekAdapterHandle handle, const uint8_t* image, uint32_t length) {
+  if (length == 0) return VEK_SUCCESS;
+  uint8_t* stored = static_cast<uint8_t*>(VEK_ALLOCATE(length));
+  if (stored == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
+  VekStatus status = ReadFromStart(handle, stored, length, nullptr);
+  for (uint32_t i = 0; status == VEK_SUCCESS && i < length; ++i) {
+    if (stored[i] != image[i]) {
+      VekMaskedDebugPrint(kErrorMask, "PHY flash byte 0x%X reads back 0x%02X after 0x%02X.\n", i,
+                          stored[i], image[i]);
+      status = VEK_FLASH_WRITE_FAILED;
+    }
+  }
+  VEK_FREE(stored);
+  return status;
+}
+
+}  // namespace
+
+VekStatus _VekAquantiaReadPhyFlashImage(VekAdapterHandle handle, uint8_t* buffer, uint32_t length,
+                                        VekProgressCallback progress) {
+  ENTERING();
+  VekStatus status = VekAcquirePhyFlashOwnership(handle);
+  if (status != VEK_SUCCESS) {
+    Error("Waiting for NVR interface timeout.\n");
+    (void)VekReleasePhyFlashOwnership(handle);  // as far as it goes; the acquire failed
+    return status;
+  }
+  status = ReadFromStart(handle, buffer, length, progress);
   if (status == VEK_SUCCESS && progress != nullptr) progress(100);
   return _VekFirstFailure(status, VekReleasePhyFlashOwnership(handle));
 }
@@ -723,6 +756,7 @@ VekStatus _VekAquantiaWritePhyFlashImage(VekAdapterHandle handle, uint8_t* image
     }
     if (progress != nullptr) progress(Percent(uint64_t{n} * 256, length));
   }
+  if (status == VEK_SUCCESS) status = ReadBackImage(handle, image, length);
   if (status == VEK_SUCCESS && progress != nullptr) progress(100);
   DisableWrite(handle);
   return _VekFirstFailure(status, VekReleasePhyFlashOwnership(handle));

@@ -118,7 +118,13 @@ VekStatus _VekPollingFlashWriteImage(AdapterStructure* adapter, uint8_t* buffer,
   if (buffer == nullptr && length != 0) return VEK_INVALID_PARAMETER;
   for (uint32_t i = 0; i < length; ++i) {
     if (progress != nullptr && i % kProgressStep == 0) progress(_VekPercent(i, length));
-    if (buffer[i] == 0xFF) continue;  // erased already
+    // An erased byte needs no programming, but it is read: an erase that
+    // did not take leaves it as it was.
+    if (buffer[i] == 0xFF) {
+      if (ReadsBack(adapter, i, 0xFF)) continue;
+      (void)ReadMode(adapter);  // back to read mode as far as it goes; the write failed
+      return VEK_FLASH_WRITE_FAILED;
+    }
     VekStatus status = Unlock(adapter, 0xA0);
     if (status == VEK_SUCCESS) status = VekWriteFlash8(adapter, i, buffer[i]);
     if (status != VEK_SUCCESS) {

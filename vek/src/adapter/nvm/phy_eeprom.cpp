@@ -246,8 +246,36 @@ VekStatus _VekCortinaReadPhyEepromImage(VekAdapterHandle handle, uint8_t* buffer
   return _VekFirstFailure(status, VekReleasePhyFlashOwnership(handle));
 }
 
+namespace {
+
+// Bytes [from, to) of the EEPROM against the image, ownership given back
+// every 512 bytes as the writes do: 0, VEK_EEPROM_WRITE_FAILURE for a byte
+// that differs, or the read's failure. The done bit says a write command
+// ended, not what the part stored.
+VekStatus ReadBackImage(VekAdapterHandle handle, const uint8_t* buffer, uint32_t from,
+                        uint32_t to) {
+  for (uint32_t i = from; i < to; ++i) {
+    uint8_t stored = 0;
+    VekStatus status = _VekCortinaReadPhyEeprom8Unlocked(handle, static_cast<uint16_t>(i), &stored);
+    if (status != VEK_SUCCESS) return status;
+    if (stored != buffer[i]) {
+      VekMaskedDebugPrint(kErrorMask, "PHY EEPROM byte 0x%04X reads back 0x%02X after 0x%02X\n", i,
+                          stored, buffer[i]);
+      return VEK_EEPROM_WRITE_FAILURE;
+    }
+    if (i % kOwnershipBreak == 0 && i != 0) {
+      status = Pause(handle);
+      if (status != VEK_SUCCESS) return status;
+    }
+  }
+  return VEK_SUCCESS;
+}
+
+}  // namespace
+
 // Byte 0 is written 0 first and gets its value last, so that an image whose
-// write was cut short never looks valid to the PHY.
+// write was cut short never looks valid to the PHY; the rest is read back
+// before byte 0 is written, and byte 0 after.
 VekStatus _VekCortinaWritePhyEepromImage(VekAdapterHandle handle, uint8_t* buffer, uint32_t length,
                                          uint8_t unused, VekProgressCallback progress) {
   (void)unused;
@@ -269,7 +297,9 @@ VekStatus _VekCortinaWritePhyEepromImage(VekAdapterHandle handle, uint8_t* buffe
     if (i % kProgressStep == 0 && progress != nullptr) progress(Percent(i, length));
     if (i % kOwnershipBreak == 0) status = Pause(handle);
   }
+  if (status == VEK_SUCCESS) status = ReadBackImage(handle, buffer, 1, length);
   if (status == VEK_SUCCESS) status = _VekCortinaWritePhyEeprom8Unlocked(handle, 0, buffer[0]);
+  if (status == VEK_SUCCESS) status = ReadBackImage(handle, buffer, 0, 1);
   if (progress != nullptr) progress(100);
   VekStatus closing = VekWritePhyRegister16(handle, kImageWriteMarker, 0);
   if (closing == VEK_SUCCESS)

@@ -84,7 +84,7 @@ VekStatus _VekSerialFlashUsingBarsWriteImageWithSemaphore(AdapterStructure* adap
   if (status != VEK_SUCCESS) return status;
   if (count == 0) return VEK_SUCCESS;
   if (buffer == nullptr) return VEK_INVALID_PARAMETER;
-  status = VekAcquireFlashOwnership(adapter, 1);
+  status = _VekModuleAcquireFlashOwnership(adapter, 1);
   if (status != VEK_SUCCESS) {
     VekMaskedDebugPrint(VEK_FLASH_TRACE, "VekAcquireFlashOwnership failed");
     return status;
@@ -93,10 +93,10 @@ VekStatus _VekSerialFlashUsingBarsWriteImageWithSemaphore(AdapterStructure* adap
   for (uint32_t i = 0; i < count; ++i) {
     if (progress != nullptr && i % kProgressStep == 0) progress(_VekPercent(i, length));
     if (i != 0 && i % kOwnershipSliceBytes == 0) {
-      status = VekReleaseFlashOwnership(adapter);
+      status = _VekModuleReleaseFlashOwnership(adapter);
       if (status != VEK_SUCCESS) return status;
       VekDelayMilliseconds(kOwnershipPauseMs);
-      status = VekAcquireFlashOwnership(adapter, 1);
+      status = _VekModuleAcquireFlashOwnership(adapter, 1);
       if (status != VEK_SUCCESS) {
         VekMaskedDebugPrint(VEK_FLASH_ERROR_TRACE, "Lost flash access!\n");
         return status;
@@ -119,9 +119,10 @@ VekStatus _VekSerialFlashUsingBarsWriteImageWithSemaphore(AdapterStructure* adap
         WriteFailed(flashOffset + i);
         status = VEK_FLASH_WRITE_FAILED;
       }
-      (void)VekReleaseFlashOwnership(adapter);  // given back as far as it goes; the write failed
+      (void)_VekModuleReleaseFlashOwnership(
+          adapter);  // given back as far as it goes; the write failed
       return status;
     }
   }
-  return VekReleaseFlashOwnership(adapter);
+  return _VekModuleReleaseFlashOwnership(adapter);
 }
