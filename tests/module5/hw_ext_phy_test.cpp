@@ -535,9 +535,9 @@ TEST_F(Qa08Test, EepromBytesAndImages) {
   EXPECT_EQ(byte, 0x5A);
   EXPECT_EQ(_VekQuarnQa08ReadPhyEeprom8(handle, 0x10000, &byte), VEK_INVALID_PARAMETER);
 
-  // The part reads back another byte: reported, and still a success.
+  // The part reads back another byte: reported, and the write fails.
   qa08->readBackXor = 0x01;
-  EXPECT_EQ(_VekQuarnQa08WritePhyEeprom8(handle, 0x20, 0x5A), VEK_SUCCESS);
+  EXPECT_EQ(_VekQuarnQa08WritePhyEeprom8(handle, 0x20, 0x5A), VEK_EEPROM_WRITE_FAILURE);
   qa08->readBackXor = 0;
 
   struct Case {

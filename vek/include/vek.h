@@ -39,7 +39,9 @@
 // answers success only when what it wrote reads back as written: a word that
 // does not fails with VEK_EEPROM_WRITE_FAILURE, flash with
 // VEK_FLASH_WRITE_FAILED, and an image or region write checks the whole
-// range it wrote.
+// range it wrote. The single flash cycles (VekWriteFlash8/16/32, the
+// external PHY flash's byte and word writes) are the command cycles of the
+// writers above them and are not read back on their own.
 #ifndef VEK_H
 #define VEK_H
 

@@ -169,15 +169,16 @@ VekStatus _VekQuarnQa08WritePhyEepromByte(VekAdapterHandle handle, uint16_t addr
   if (!Ok(status, "Can't execute I2C command.\n")) return status;
   uint8_t back = 0;
   status = _VekQuarnQa08WaitForEepromOperationCompletion(handle, &back);
+  if (status == VEK_SUCCESS && back != value) {
+    // The part reported the write done but holds another byte: a write that
+    // did not take is not a success.
+    PHY_MSG(
+        "Write should be successful at address 0x%04X but values wanted (0x%X) and written "
+        "(0x%X) differs.\n",
+        address, value, back);
+    status = VEK_EEPROM_WRITE_FAILURE;
+  }
   if (status == VEK_SUCCESS) {
-    // The part reported the write done; a different byte read back is
-    // left to the message.
-    if (back != value) {
-      PHY_MSG(
-          "Write should be successful at address 0x%04X but values wanted (0x%X) and written "
-          "(0x%X) differs.\n",
-          address, value, back);
-    }
     PHY_MSG("Successful write to address 0x%04X.\n", address);
   } else {
     PHY_MSG("Write fgailed at address 0x%04X.\n", address);
