@@ -377,6 +377,9 @@ GeldaStatus gelda_get_hw_semaphore_generic(GeldaHw* hw) {
     uint32_t swsm = gelda_rd32(hw, kGeldaSwsm);
     if (gelda_bits_set(swsm, kGeldaSwsmSwesmbi)) return GELDA_SUCCESS;
     if (gelda_all_ones(swsm)) break;
+    // A bit written that reads back 0 at the first attempt may be a removed
+    // device's: configuration space is asked once.
+    if (i == 0 && swsm == 0 && _VekConfirmAdapterGone(hw->adapter)) break;
     VekDelayMicroseconds(50);
   }
   gelda_put_hw_semaphore_generic(hw);

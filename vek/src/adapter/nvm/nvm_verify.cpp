@@ -6,6 +6,16 @@
 #include "vek/src/adapter/nvm/slot_read_back.h"
 #include "vek/src/linux/library/os_services.h"
 
+namespace {
+
+// A word that cannot be read back is a write that is not known to have
+// taken: the write's own failure, unless the device went.
+VekStatus ReadBackFailed(AdapterStructure* adapter) {
+  return _VekConfirmAdapterGone(adapter) ? VEK_CANNOT_ACCESS_REGISTERS : VEK_EEPROM_WRITE_FAILURE;
+}
+
+}  // namespace
+
 VekStatus _VekVerifyEepromWords(AdapterStructure* adapter, uint32_t wordOffset, uint32_t wordCount,
                                 const uint16_t* expected) {
   if (wordCount == 0) return VEK_SUCCESS;
@@ -18,6 +28,7 @@ VekStatus _VekVerifyEepromWords(AdapterStructure* adapter, uint32_t wordOffset, 
     uint16_t* words = static_cast<uint16_t*>(VEK_ALLOCATE(wordCount * sizeof(uint16_t)));
     if (words == nullptr) return VEK_RESOURCE_ALLOCATION_FAILED;
     VekStatus status = adapter->Functions.ReadEepromBuffer16(adapter, wordOffset, wordCount, words);
+    if (status != VEK_SUCCESS) status = ReadBackFailed(adapter);
     for (uint32_t i = 0; status == VEK_SUCCESS && i < wordCount; ++i) {
       if (words[i] != expected[i]) {
         VekMaskedDebugPrint(VEK_DEBUG_EEPROM | VEK_DEBUG_ERROR,
@@ -33,7 +44,7 @@ VekStatus _VekVerifyEepromWords(AdapterStructure* adapter, uint32_t wordOffset, 
   for (uint32_t i = 0; i < wordCount; ++i) {
     uint16_t word = 0;
     VekStatus status = adapter->Functions.ReadEeprom16(adapter, wordOffset + i, &word);
-    if (status != VEK_SUCCESS) return status;
+    if (status != VEK_SUCCESS) return ReadBackFailed(adapter);
     if (word != expected[i]) {
       VekMaskedDebugPrint(VEK_DEBUG_EEPROM | VEK_DEBUG_ERROR,
                           "Word 0x%04x reads back 0x%04x after 0x%04x was written\n",
