@@ -1,5 +1,6 @@
 #include "emulator/nic/common/spi_nor_flash.h"
 
+#include <cstddef>
 #include <map>
 
 namespace emu {
@@ -47,7 +48,7 @@ void SpiNorFlash::PowerCycle() {
 }
 
 size_t SpiNorFlash::Count(uint8_t opcode) const {
-  size_t n = 0;
+  size_t n = static_cast<size_t>(dropped_[opcode]);
   for (const SpiNorCommand& c : log) n += c.opcode == opcode ? 1 : 0;
   return n;
 }
@@ -190,6 +191,13 @@ void SpiNorFlash::Deselect() {
   c.length = static_cast<uint32_t>(readBytes_ + data_.size());
   c.accepted = !ignored_ && Execute(&c);
   statusWriteArmed_ = c.accepted && opcode_ == 0x50;
+  if (log.size() >= kLogKeep) {
+    // The older half goes, counted by opcode.
+    const size_t drop = kLogKeep / 2;
+    for (size_t i = 0; i < drop; ++i) ++dropped_[log[i].opcode];
+    log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(drop));
+    logDropped += drop;
+  }
   log.push_back(c);
 }
 

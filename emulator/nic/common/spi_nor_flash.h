@@ -25,13 +25,15 @@
 // page program that rewrites the whole page, 0xC7 0x94 0x80 0x9A chip erase,
 // and 0x3D 0x2A 0x80 0xA6 selecting 256-byte pages from the next power-up.
 //
-// Every command is logged with its address and data length; erases land in
+// Every command is logged with its address and data length (the newest
+// kLogKeep of them; the older ones are counted by opcode); erases land in
 // the array's erase records. Faults: busy for ever, erase error (status bit
 // 5 after an erase), bytes that will not program (the array's).
 #pragma once
 
 #include <stdint.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -128,10 +130,16 @@ class SpiNorFlash : public SpiByteDevice {
   bool writeEnabled = false;
   bool pageMode256 = false;  // buffer kind: 256-byte pages in force
 
-  // Commands seen with a given opcode (accepted or not).
+  // Commands seen with a given opcode (accepted or not), those the log
+  // still keeps and those it dropped.
   size_t Count(uint8_t opcode) const;
+  // The log keeps its newest commands only: a whole-part image is millions
+  // of them.
+  static constexpr size_t kLogKeep = 131072;
+  uint64_t logDropped = 0;
 
  private:
+  std::array<uint64_t, 256> dropped_{};  // by opcode
   uint8_t NextOut();
   unsigned AddressBytes() const;
   bool Execute(SpiNorCommand* command);
