@@ -23,7 +23,10 @@ __attribute__((noinline)) bool GoneAfterAllOnes(AdapterStructure* adapter) {
 
 /* MAC registers: a failing access is not traced. */
 
-VekStatus _VekModuleReadMacRegister32(AdapterStructure* adapter, uint32_t offset, uint32_t* value) {
+// The 32-bit read, inlined into the public read as well: a program's
+// register read is one call to the slot beside the checks.
+static __attribute__((always_inline)) inline VekStatus ReadMac32(AdapterStructure* adapter,
+                                                                 uint32_t offset, uint32_t* value) {
   if (adapter == nullptr) return VEK_INVALID_ADAPTER_HANDLE;
   if (adapter->Functions.ReadMacRegister32 == nullptr) return VEK_NOT_IMPLEMENTED;
   VekStatus status = adapter->Functions.ReadMacRegister32(adapter, offset, value);
@@ -34,6 +37,10 @@ VekStatus _VekModuleReadMacRegister32(AdapterStructure* adapter, uint32_t offset
                         *value);
   }
   return VEK_SUCCESS;
+}
+
+VekStatus _VekModuleReadMacRegister32(AdapterStructure* adapter, uint32_t offset, uint32_t* value) {
+  return ReadMac32(adapter, offset, value);
 }
 
 VekStatus _VekModuleReadMacRegister16(AdapterStructure* adapter, uint32_t offset, uint16_t* value) {
@@ -99,17 +106,43 @@ VekStatus _VekModuleWriteMacRegister8(AdapterStructure* adapter, uint32_t offset
 // answers as the module's road does, and the outer call answers for the
 // device.
 inline bool GoneForCaller(VekAdapterHandle handle) {
-  return handle->Gone != 0 && Global_VekPublicCallDepth == 0;
+  // No record gone: one global load on the healthy path.
+  return __builtin_expect(Global_VekGoneRecords != 0, 0) && handle->Gone != 0 &&
+         Global_VekPublicCallDepth == 0;
 }
 
-VekStatus VekReadMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
-  if (!VEK_HANDLE_VALID(handle) || value == nullptr) return VEK_INVALID_PARAMETER;
+namespace {
+
+// A read of all ones on the healthy road: the device is asked once.
+__attribute__((noinline, cold)) VekStatus AllOnesRead(VekAdapterHandle handle, VekStatus status) {
+  (void)GoneAfterAllOnes(handle);  // marks it
+  return GoneForCaller(handle) ? VEK_CANNOT_ACCESS_REGISTERS : status;
+}
+
+// The road with a record gone, the trace on or no slot.
+__attribute__((noinline)) VekStatus CheckedRead32(VekAdapterHandle handle, uint32_t offset,
+                                                  uint32_t* value) {
   if (__builtin_expect(GoneForCaller(handle), 0)) {
     *value = 0xFFFFFFFFu;
     return VEK_CANNOT_ACCESS_REGISTERS;
   }
-  VekStatus status = _VekModuleReadMacRegister32(handle, offset, value);
+  VekStatus status = ReadMac32(handle, offset, value);
   return GoneForCaller(handle) ? VEK_CANNOT_ACCESS_REGISTERS : status;
+}
+
+}  // namespace
+
+VekStatus VekReadMacRegister32(VekAdapterHandle handle, uint32_t offset, uint32_t* value) {
+  if (!VEK_HANDLE_VALID(handle) || value == nullptr) return VEK_INVALID_PARAMETER;
+  // The healthy untraced read, no record gone: the slot and two compares.
+  VekStatus (*read)(AdapterStructure*, uint32_t, uint32_t*) = handle->Functions.ReadMacRegister32;
+  if (__builtin_expect(read == nullptr || Global_VekGoneRecords != 0, 0) ||
+      __builtin_expect(Traced(VEK_DEBUG_REG_READ), 0)) {
+    return CheckedRead32(handle, offset, value);
+  }
+  VekStatus status = read(handle, offset, value);
+  if (__builtin_expect(status != VEK_SUCCESS || *value != 0xFFFFFFFFu, 1)) return status;
+  return AllOnesRead(handle, status);
 }
 
 VekStatus VekReadMacRegister16(VekAdapterHandle handle, uint32_t offset, uint16_t* value) {
