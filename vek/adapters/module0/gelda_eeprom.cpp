@@ -266,7 +266,7 @@ constexpr uint32_t kTrialReach = 256;
 
 // What the words within a wrong trial's reach held before the trials, read
 // through the controller's own word-read register, whose address width is
-// the hardware's and not the trial's. Parts read another way (Microwire and
+// the hardware's and not the trial's. EEPROMs read another way (Microwire and
 // bit-banged SPI) read through the same wrong mode, and are not kept.
 struct TrialSnapshot {
   uint16_t words[kTrialReach] = {};

@@ -48,7 +48,7 @@ const AdapterLookupEntry Global_Module1AdapterLookupTable[SELKA_LOOKUP_ROWS] = {
     VEK_FALLBACK_LOOKUP_ROW,
 };
 
-const SelkaDeviceEntry* selka_find_device(uint16_t deviceId) {
+const SelkaDeviceEntry* _VekSelkaLookupDeviceIdInfo(uint16_t deviceId) {
   for (const SelkaDeviceEntry& row : Global_SelkaTeskLookupTable) {
     if (row.DeviceId == deviceId) return &row;
   }
@@ -59,11 +59,11 @@ bool VekIsSelkaDevice(const PCI_DEVICE* header) {
   if (header == nullptr) return false;
   uint16_t vendor = static_cast<uint16_t>(header->ConfigDword[0]);
   uint16_t device = static_cast<uint16_t>(header->ConfigDword[0] >> 16);
-  return vendor == VEK_MAKER_PCI_VENDOR_ID && selka_find_device(device) != nullptr;
+  return vendor == VEK_MAKER_PCI_VENDOR_ID && _VekSelkaLookupDeviceIdInfo(device) != nullptr;
 }
 
 uint32_t _VekSelkaDeviceQuirks(uint16_t deviceId) {
-  const SelkaDeviceEntry* row = selka_find_device(deviceId);
+  const SelkaDeviceEntry* row = _VekSelkaLookupDeviceIdInfo(deviceId);
   return row == nullptr ? 0 : Global_SelkaDevices[row - Global_SelkaTeskLookupTable].Quirks;
 }
 
@@ -78,7 +78,7 @@ bool IsSelkaImage(const uint8_t* image) {
 uint64_t SelkaMacType(const uint8_t* image) {
   const PCI_DEVICE* header = reinterpret_cast<const PCI_DEVICE*>(image);
   const SelkaDeviceEntry* row =
-      selka_find_device(static_cast<uint16_t>(header->ConfigDword[0] >> 16));
+      _VekSelkaLookupDeviceIdInfo(static_cast<uint16_t>(header->ConfigDword[0] >> 16));
   if (row == nullptr) return 0;
   return SelkaIsIntegrated(*row) ? SELKA_MAC_TYPE_SI
                                  : SELKA_MAC_TYPE_SK | (header->ConfigDword[2] & 0xFF);

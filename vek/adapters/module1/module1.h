@@ -212,7 +212,7 @@ typedef VekStatus (*SelkaCbFiller)(VekAdapterHandle handle, uint8_t* block, cons
 /* ------------------------------------------------------------------------ */
 
 bool VekIsSelkaDevice(const PCI_DEVICE* header);
-const SelkaDeviceEntry* selka_find_device(uint16_t deviceId);
+const SelkaDeviceEntry* _VekSelkaLookupDeviceIdInfo(uint16_t deviceId);
 VekStatus _VekSelkaSetMacIdFromPci(AdapterStructure* adapter);
 VekStatus _VekSelkaInitializeAdapter(DeviceLocation* location, VEK_DEVICE* device,
                                      VekAdapterHandle* handle, uint32_t initFlags);

@@ -305,7 +305,7 @@ uint32_t _VekSelkaGetAsfEepromSupport(VekAdapterHandle handle, void* image, uint
   (void)image;
   (void)size;
   if (handle == nullptr) return 0;
-  const SelkaDeviceEntry* row = selka_find_device(handle->DeviceId);
+  const SelkaDeviceEntry* row = _VekSelkaLookupDeviceIdInfo(handle->DeviceId);
   return row != nullptr && SelkaHasAsfEeprom(*row) ? 1 : 0;
 }
 

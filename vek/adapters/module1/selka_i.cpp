@@ -598,7 +598,7 @@ VekStatus _VekSelkaSetConfigurationByteMap(VekAdapterHandle handle, void* buffer
 
 VekStatus _VekSelkaSetMacIdFromPci(AdapterStructure* adapter) {
   adapter->MacType = 0;
-  const SelkaDeviceEntry* row = selka_find_device(adapter->DeviceId);
+  const SelkaDeviceEntry* row = _VekSelkaLookupDeviceIdInfo(adapter->DeviceId);
   if (row == nullptr || adapter->VendorId != VEK_MAKER_PCI_VENDOR_ID) {
     return VEK_ADAPTER_INIT_FAILED;
   }
